@@ -1,0 +1,14 @@
+# GoogleTest built from Debian's sources, so it matches whatever target the
+# toolchain compiles for.
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+                 EXCLUDE_FROM_ALL)
+
+# dravel_add_test(NAME SOURCE...): one test program, run by CTest as one test.
+function(dravel_add_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE dravel_command gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()

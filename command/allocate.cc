@@ -1,0 +1,26 @@
+#include "command/allocate.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/diagnostic.h"
+#include "command/exit_status.h"
+#include "command/report.h"
+#include "command/rounds.h"
+#include "command/table.h"
+
+int allocate(const char* path, ArmRow table[], std::int32_t wins[],
+             double weighted[], std::FILE* out, std::FILE* diag) {
+  std::FILE* in = std::fopen(path, "r");
+  if (in == nullptr) {
+    diagnose_file(diag, path, "%s", std::strerror(errno));
+    return EXIT_FAILED;
+  }
+  std::int32_t row_count = 0;
+  const int status = read_table(in, path, table, wins, &row_count, diag);
+  std::fclose(in);
+  if (status != EXIT_OK) return status;
+  run_rounds(table, row_count, wins);
+  const double total = weigh(table, wins, row_count, weighted);
+  return report(path, table, weighted, row_count, total, out, diag);
+}

@@ -1,0 +1,48 @@
+#include "command/report.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/diagnostic.h"
+#include "command/exit_status.h"
+#include "command/limits.h"
+
+double weigh(const ArmRow table[], const std::int32_t wins[],
+             std::int32_t row_count, double weighted[]) {
+  double total = 0.0;
+  for (std::int32_t j = 0; j < row_count; ++j) {
+    const double fraction =
+        static_cast<double>(wins[j]) / static_cast<double>(ROUNDS);
+    weighted[j] = static_cast<double>(table[j].weight) * fraction;
+    total += weighted[j];
+  }
+  return total;
+}
+
+int report(const char* path, const ArmRow table[], const double weighted[],
+           std::int32_t row_count, double total, std::FILE* out,
+           std::FILE* diag) {
+  if (row_count > 0 && total == 0.0) {
+    diagnose_file(diag, path,
+                  "no shares: the weighted win fractions sum to 0 (every "
+                  "weight is 0, or positive and negative ones cancel)");
+    return EXIT_FAILED;
+  }
+  for (std::int32_t j = 0; j < row_count; ++j) {
+    // + 0.0 turns the -0.0 of a zero weighted value over a negative total
+    // (or of 0 wins times a negative weight) into 0.0, so it prints without
+    // a sign.
+    const double share = weighted[j] / total + 0.0;
+    if (std::fprintf(out, "%d %lf\n", static_cast<int>(table[j].id), share) <
+        0)
+      break;
+  }
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    const int write_errno = errno;
+    diagnose_file(diag, "standard output", "cannot write the report: %s",
+                  write_errno ? std::strerror(write_errno) : "write error");
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}

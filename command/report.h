@@ -1,0 +1,22 @@
+// Turning wins into weighted shares and printing them.
+#ifndef DRAVEL_COMMAND_REPORT_H
+#define DRAVEL_COMMAND_REPORT_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "command/arm_row.h"
+
+// weighted[j] = weight * (wins / ROUNDS); returns their total, summed in
+// table order.
+double weigh(const ArmRow table[], const std::int32_t wins[],
+             std::int32_t row_count, double weighted[]);
+
+// Prints "id share" per arm with "%d %lf\n", share = weighted / total.
+// A total of 0 with rows to print has no shares: one diagnostic naming path,
+// nothing printed. A failed write is reported too. Returns an exit status.
+int report(const char* path, const ArmRow table[], const double weighted[],
+           std::int32_t row_count, double total, std::FILE* out,
+           std::FILE* diag);
+
+#endif

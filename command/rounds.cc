@@ -1,0 +1,26 @@
+#include "command/rounds.h"
+
+#include "command/limits.h"
+#include "random/variates.h"
+
+void run_rounds(const ArmRow table[], std::int32_t row_count,
+                std::int32_t wins[]) {
+  for (std::int32_t round = 1; round <= ROUNDS; ++round) {
+    std::int32_t best = -1;
+    double best_value = 0.0;
+    for (std::int32_t j = 0; j < row_count; ++j) {
+      const ArmRow& arm = table[j];
+      // The table reader guarantees 0 <= successes <= trials, so the
+      // failure count cannot overflow.
+      const double draw =
+          betaFn(static_cast<double>(arm.successes) + 0.5,
+                 static_cast<double>(arm.trials - arm.successes) + 0.5);
+      // A NaN draw compares false and never leads.
+      if (draw > best_value) {
+        best = j;
+        best_value = draw;
+      }
+    }
+    if (best != -1) ++wins[best];
+  }
+}
