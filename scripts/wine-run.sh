@@ -47,4 +47,10 @@ if [ ! -f "$prefix/system.reg" ]; then
   exec 9>&-
 fi
 
+# Start Wine's server (it leaves 3 s after its last client) and its
+# services with descriptors of their own: started by wine below, they would
+# hold the caller's output pipe open, and a caller that reads to its end
+# (ctest, $(...)) would wait for them to leave.
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
 exec wine "$@"
