@@ -1,9 +1,9 @@
 // Whole runs in-process: a chosen seed, a table file on disk, the report
-// read back. Ties between draws, and rounds in which no draw exceeds 0.0,
-// cannot be produced from valid counts (every draw is a beta variate in
-// (0, 1) from a continuous distribution); the rounds loop is instead checked
-// against a plain reference loop over the same generator stream, tie rule
-// included, in the variate tests.
+// read back. Equal draws in one round, and rounds in which no draw exceeds
+// 0.0, cannot come from valid counts (every draw is a beta variate in (0, 1)
+// from a continuous distribution), so the rule that the earlier arm keeps a
+// tie is not observable in a run. The rounds loop as a whole is compared
+// with a plain reference loop in tests/rounds_match_test.cc.
 #include "command/allocate.h"
 
 #include <cstdint>
