@@ -192,14 +192,20 @@ def machine_info():
 
 
 def git_revision():
-    try:
-        rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"],
-                             capture_output=True, text=True, check=True).stdout.strip()
-        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"],
-                               capture_output=True, text=True).stdout.strip()
-        return rev + (" with local changes" if dirty else "")
-    except (OSError, subprocess.CalledProcessError):
-        return "unknown"
+    """HEAD of the tree and the last commit that changed dravel's own
+    sources, which is what a reader needs to reproduce the dravel figures."""
+    def git(*a):
+        r = subprocess.run(["git", "-C", ROOT] + list(a), capture_output=True, text=True)
+        return r.stdout.strip() if r.returncode == 0 else ""
+    head = git("rev-parse", "--short", "HEAD")
+    if not head:
+        return "a tree outside git"
+    dirty = git("status", "--porcelain", "--untracked-files=no")
+    sources = git("log", "-1", "--format=%h %s", "--", "command", "random")
+    text = "tree at %s%s" % (head, " with local changes" if dirty else "")
+    if sources:
+        text += "; dravel's sources (command/, random/) last changed in %s" % sources
+    return text
 
 
 # ---------------------------------------------------------------- main
@@ -380,13 +386,18 @@ def write_plot(med, sizes, names):
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
+def shown_path(path):
+    full = os.path.abspath(path)
+    return os.path.relpath(full, ROOT) if full.startswith(ROOT + os.sep) else full
+
+
 def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check_lines):
     info = machine_info()
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     parts = [
         "# Performance",
         "",
-        "Measured by `%s` on %s, tree at %s." % (command.strip(), now, git_revision()),
+        "Measured by `%s` on %s, %s." % (command.strip(), now, git_revision()),
         "",
         "| machine | |",
         "|---|---|",
@@ -399,7 +410,7 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
         "weights mostly 1) and does the whole job: 5,000 rounds of one Beta(successes + 0.5, failures + 0.5) "
         "draw per arm, the first maximum credited, weighted shares printed. The programs:",
         "",
-        "- **dravel**: the program under test (`%s`)." % (args.dravel if os.path.isabs(args.dravel) else args.dravel),
+        "- **dravel**: the program under test (`%s`)." % shown_path(args.dravel),
         "- **floor**: a plain MT19937 (32-bit words) producing as many doubles output × 2^-32 as dravel's run "
         "consumes; the count comes from `count_uniforms`, which runs dravel's own `betaFn` over the table and "
         "locates the generator's position against `std::mt19937`.",
@@ -440,7 +451,9 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
     ] + check_lines + ["```", ""]
     if micro:
         parts += ["## Micro-benchmarks", "",
-                  "`micro_bench` (Google Benchmark), 5 repetitions, dravel's routines from seed 5489:", "",
+                  "`micro_bench` (Google Benchmark), 5 repetitions, dravel's routines from seed 5489. "
+                  "Debian's libbenchmark warns that it was built as DEBUG; that concerns the harness "
+                  "library, the routines timed are dravel's Release build.", "",
                   "```", micro.strip(), "```", ""]
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write("\n".join(parts))
