@@ -346,7 +346,7 @@ def verdict_lines(med, rss, sizes, have_dravel):
         if ("floor", n) in med:
             judge("%d arms, dravel / floor" % n, med[("dravel", n)] / med[("floor", n)], 2.0)
     if ("dravel", 65536) in rss:
-        judge("65,536 arms, dravel peak RSS in MiB", rss[("dravel", 65536)] / 1024.0, 4.0, "%.1f")
+        judge("65,536 arms, dravel peak RSS in MiB (largest of its runs)", rss[("dravel", 65536)] / 1024.0, 4.0)
     big = [n for n in sizes if n >= 1000 and ("dravel", n) in med]
     if len(big) >= 2:
         import math
@@ -406,7 +406,7 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
         "## Method",
         "",
         "Every program reads the same generated table (`bench/make_table`, fixed seed: trials log-uniform "
-        "from 200 to 50,000, success rates near 3 %% with a log-normal spread, 5 %% of arms without a success, "
+        "from 200 to 50,000, success rates near 3 % with a log-normal spread, 5 % of arms without a success, "
         "weights mostly 1) and does the whole job: 5,000 rounds of one Beta(successes + 0.5, failures + 0.5) "
         "draw per arm, the first maximum credited, weighted shares printed. The programs:",
         "",
