@@ -139,7 +139,10 @@ int print_stats(const char* path, std::uint32_t first_seed, long seeds) {
     const double sd =
         seeds > 1 ? std::sqrt(squares[j] / static_cast<double>(seeds - 1))
                   : 0.0;
-    const double binomial_sd = std::sqrt(p * (1.0 - p) / ROUNDS);
+    // The quadrature can put a sure arm a rounding error above 1.
+    const double p_in_range = p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
+    const double binomial_sd =
+        std::sqrt(p_in_range * (1.0 - p_in_range) / ROUNDS);
     const double mean_se = sd / std::sqrt(static_cast<double>(seeds));
     // An arm that won every round or none has no spread to scale by; its
     // wins against p times all rounds tell instead.

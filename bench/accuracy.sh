@@ -6,13 +6,13 @@
 #
 #   bench/accuracy.sh [SEEDS [FIRST_SEED]]
 #
-# SEEDS (default 2000) consecutive seeds from FIRST_SEED (default
+# SEEDS (default 10000) consecutive seeds from FIRST_SEED (default
 # 1767225600, 2026-01-01 00:00:00 UTC): what that many runs a second apart
 # would get from the clock. Run by hand, as root if tools are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-seeds=${1:-2000}
+seeds=${1:-10000}
 first_seed=${2:-1767225600}
 build=build/accuracy
 out=$build/results
@@ -27,7 +27,7 @@ tables=(
   "near_tie_5|Five arms within 3 successes of each other in 2,000 trials."
   "equal_20|Twenty identical arms (10/100): each is best with probability exactly 1/20."
   "leader|One clear leader (6 %) against 4 % and 3.5 % arms: probabilities near 1 and near 0.01."
-  "tiny|A leader and trailing arms down to p = 0.0024, where one round (1/5,000 = 0.0002) is a tenth of the value."
+  "tiny|A leader and trailing arms down to p = 0.001 and 0.0002, where one round (1/5,000 = 0.0002) is a fifth of the value or all of it."
   "dominant|One dominant arm, 200/1000 against five of 20/1000: the others' probabilities are about 1e-43."
   "realistic_20|A realistic 20-arm table: 95 to 5,600 trials, rates of 0 to 6 %, one arm without data; probabilities from 3e-6 to 0.84."
 )

@@ -14,6 +14,13 @@ BEGIN {
 
 function abs(x) { return x < 0 ? -x : x }
 function pp(x) { return sprintf("%.2f", 100 * x) }
+# P(Z > x) for a standard normal Z and x >= 0 (Abramowitz and Stegun
+# 26.2.17, absolute error below 7.5e-8).
+function normal_tail(x,    t) {
+  t = 1 / (1 + 0.2316419 * x)
+  return exp(-x * x / 2) / sqrt(2 * 3.14159265358979) * t * (0.319381530 + \
+    t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))))
+}
 
 FNR == 1 {
   name = FILENAME
@@ -73,7 +80,11 @@ END {
       }
     }
   }
-  agree = (n_z3 == 0 && n_z2 <= 0.05 * n_spread + 3 * sqrt(0.05 * n_spread) + 1)
+  # How often chance alone makes the largest of n_spread |z| this large
+  # (Sidak; the z are treated as independent). The means are taken to
+  # disagree with the exact values only below 1 %.
+  family_p = 1 - (1 - 2 * normal_tail(max_z)) ^ n_spread
+  agree = family_p >= 0.01
 
   print "# Accuracy of dravel's shares"
   print ""
@@ -94,6 +105,16 @@ END {
   print "the in-process report of the first seed is byte for byte what the"
   print "built `dravel` prints with its clock frozen at that second (faketime)."
   print ""
+  s5 = sqrt(0.25 / rounds)
+  printf("**In short:** one run's share of an arm is a binomial estimate of its\n")
+  printf("probability of being best from 5,000 rounds, with sd sqrt(p (1 - p) / 5000):\n")
+  printf("±%s percentage points at p = 0.5, ±%s at p = 0.05, and a relative error\n", pp(s5), pp(sqrt(0.05 * 0.95 / rounds)))
+  printf("of %.0f %% at p = 0.001. ", 100 * sqrt(0.999 / (rounds * 0.001)))
+  if (agree)
+    printf("Over %d seeds dravel's mean shares match the exact values\n(largest |z| %.2f over %d arms) and its spread matches the binomial sd\n(ratio %.3f to %.3f).\n", seeds, max_z, n_spread, ratio_min, ratio_max)
+  else
+    printf("Over %d seeds dravel's mean shares do **not** match the exact values\n(largest |z| %.2f over %d arms).\n", seeds, max_z, n_spread)
+  print ""
   print "## What 5,000 rounds give"
   print ""
   print "In one run an arm with probability p of being best wins a binomial"
@@ -109,28 +130,28 @@ END {
     printf("| %s | %.5f (%s pp) | ±%s pp | %.0f %% |\n", q, s, pp(s), pp(2 * s), 100 * s / q)
   }
   print ""
-  s5 = sqrt(0.25 / rounds)
   printf("So a share near 0.5 is good to about ±%s percentage points (one sd;\n", pp(s5))
   printf("±%s points in 95 %% of runs), whatever the table. Small shares have small\n", pp(2 * s5))
   print "absolute but large relative error, 1 / sqrt(5000 p) for small p: 14 % at"
   print "p = 0.01, 45 % at p = 0.001. A share moves in steps of one round,"
   print "1/5000 = 0.0002, and an arm with p below that usually wins no round at"
   printf("all: it gets a share of 0 in a fraction exp(-5000 p) of runs, %.0f %% at\n", 100 * exp(-1))
-  print "p = 0.0002. The rounds cannot tell apart arms closer than about"
-  printf("2 sd, e.g. %s points at p = 0.5.\n", pp(2 * s5))
+  print "p = 0.0002. Two arms whose probabilities differ by less than about"
+  printf("2 sd (%s points near p = 0.5) can come out in either order in one run.\n", pp(2 * s5))
   print ""
   print "## What the runs show"
   print ""
   printf("- **The means are the exact probabilities.** For each arm with any spread\n")
-  printf("  (%d of %d arms), z = (mean share - exact p) / (sd / sqrt(%d)). ", n_spread, n_all, seeds)
-  printf("%d of these have |z| > 2 (about %.1f expected by chance, 5 %%), %d have |z| > 3;\n", n_z2, 0.05 * n_spread, n_z3)
-  printf("  the largest |z| is %.2f (%s), and the sum of z^2 is %.1f against %d\n", max_z, max_z_at, sum_z2, n_spread)
-  printf("  expected. (The z of one table's arms are not independent, since its\n")
+  printf("  (%d of %d arms), z = (mean share - exact p) / (sd / sqrt(%d)).\n", n_spread, n_all, seeds)
+  printf("  Of these, %d have |z| > 2 (about %.1f expected by chance, 5 %%), %d have |z| > 3;\n", n_z2, 0.05 * n_spread, n_z3)
+  printf("  the largest |z| is %.2f (%s); among %d normal z one as large or larger\n", max_z, max_z_at, n_spread)
+  printf("  turns up by chance with probability %.2g. The sum of z^2 is %.1f against\n", family_p, sum_z2)
+  printf("  %d expected. (The z of one table's arms are not independent, since its\n", n_spread)
   printf("  shares sum to 1: a two-arm table has the same |z| twice.)")
   if (agree)
-    print " So the means agree with the exact values within their standard errors: no bias is visible at this resolution."
+    printf(" So the means agree with the exact values within their standard errors: no bias is visible, down to about 3 standard errors of a mean, %.1g of a share near p = 0.5.\n", 3 * sqrt(0.25 / rounds / seeds))
   else
-    print " **So the means do not agree with the exact values: some arms' shares are biased beyond their standard errors.**"
+    print " **So the means do not agree with the exact values: some arms' shares are biased beyond their standard errors** (the largest |z| has less than 1 % probability by chance)."
   printf("- **Each run spreads as 5,000 binomial rounds predict.** Over the %d arms\n", n_ratio)
   printf("  that win at least 5 rounds per run on average (5000 p >= 5), the sd of the\n")
   printf("  share over the seeds divided by sqrt(p (1 - p) / 5000) ranges from %.3f\n", ratio_min)
@@ -172,7 +193,7 @@ END {
     print "| id | successes / trials | exact p (± quadrature) | mean share | sd | sqrt(p(1-p)/5000) | sd ratio | SE of mean | z | min - max |"
     print "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (a = 1; a <= arms[t]; ++a) {
-      ratio = bsd[t, a] > 0 ? sprintf("%.3f", sd[t, a] / bsd[t, a]) : "-"
+      ratio = bsd[t, a] > 0 && sd[t, a] > 0 ? sprintf("%.3f", sd[t, a] / bsd[t, a]) : "-"
       zs = sd[t, a] > 0 ? sprintf("%+.2f", z[t, a]) : "-"
       printf("| %s | %s / %s | %.6g (±%.1g) | %.6g | %.4g | %.4g | %s | %.2g | %s | %s - %s |\n", id[t, a], succ[t, a], trials[t, a], p[t, a], qerr[t, a], mean[t, a], sd[t, a], bsd[t, a], ratio, se[t, a], zs, lo[t, a], hi[t, a])
       # Plot: exact, mean, mean -/+ 2 sd, and the lower end kept positive
