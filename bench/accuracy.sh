@@ -59,7 +59,7 @@ clock=$(TZ=UTC date -d "@$first_seed" '+%Y-%m-%d %H:%M:%S')
 for entry in "${tables[@]}"; do
   name=${entry%%|*}
   table=bench/accuracy_tables/$name.txt
-  if ! cmp -s <(TZ=UTC faketime "$clock" "$dravel" "$table") \
+  if ! cmp -s <(TZ=UTC faketime -f "$clock" "$dravel" "$table") \
               <("$accuracy" report "$table" "$first_seed"); then
     echo "accuracy: $table: dravel's report at seed $first_seed differs" \
          "from the in-process one" >&2
