@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "random/log_test_bound.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
 
@@ -44,9 +45,10 @@ inline double randgShaped(const GammaShape& g) {
     const double u = realRand();
     const double z2 = z * z;
     // The squeeze constant is 0.331, ten times the paper's 0.0331: it
-    // accepts less, so about 30% of candidates go on to the logarithms.
+    // accepts less, so about 30% of candidates go on to the logarithm
+    // test, and most of those are settled by bounds without a logarithm.
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
-    if (u <= 1.0 - 0.331 * z2 * z2 ||
+    if (u <= 1.0 - 0.331 * z2 * z2 || logTestSurelyAccepts(u, z2, v, d) ||
         std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
       if (!g.boosted) return d * v;
       double w;
