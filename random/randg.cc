@@ -1,0 +1,5 @@
+#include "random/randg.h"
+
+#include <cmath>
+
+double boostPower(double w, double a) { return std::pow(w, 1.0 / a); }
