@@ -21,7 +21,8 @@
 //        >= 2 (w + w^3/3 + w^5/5 + w^7/7) - 2 |w|^9 / (9 (1 - w^2)),
 //   the last term bounding the rest of the series whatever the sign of w.
 //   The bound is used only for |w| <= 3/4 (v between 1/7 and 7), where
-//   1 - w^2 >= 7/16 and no step of the evaluation loses accuracy.
+//   1 - w^2 >= 7/16, so the remainder is at most (2/9)(16/7)|w|^9 with no
+//   division, and no step of the evaluation loses accuracy.
 // - Rounding: each polynomial, w and the remainder are off by a few units
 //   in the last place, relative to |t| or |w|. The platform's log is
 //   assumed within 2^-42 of the exact logarithm, relatively (glibc's is
@@ -48,14 +49,16 @@ inline bool logTestSurelyAccepts(double u, double z2, double v, double d) {
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;
   const double w = (v - 1.0) / (v + 1.0);
   const double aw = std::fabs(w);
-  if (!(aw <= 0.75)) return false;
   const double w2 = w * w;
   const double series =
       w * (1.0 + w2 * (1.0 / 3.0 + w2 * (1.0 / 5.0 + w2 * (1.0 / 7.0))));
   const double w8 = (w2 * w2) * (w2 * w2);
-  const double rest = (2.0 / 9.0) * (aw * w8) / (1.0 - w2);
+  // 2 |w|^9 / (9 (1 - w^2)) <= (2/9) (16/7) |w|^9 where the bound is used.
+  const double rest = (2.0 / 9.0) * (16.0 / 7.0) * (aw * w8);
   const double log_v_below = 2.0 * series - rest - aw * 0x1p-36;
-  return log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below);
+  // Outside |w| <= 3/4 the bound is not trusted; it is still computed, on
+  // finite values, so that the answer needs no branch.
+  return (aw <= 0.75) & (log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));
 }
 
 #endif

@@ -11,6 +11,7 @@ namespace mt19937_state {
 
 double block[N];
 int mti = N + 1;
+std::uint32_t block_serial = 0;
 
 namespace {
 
@@ -110,6 +111,7 @@ void regenerate() {
   for (k = 0; k < N; ++k)
     block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
 #endif
+  ++block_serial;
   mti = 0;
 }
 

@@ -20,6 +20,9 @@ extern double block[N];
 // Next word to deliver: N + 1 until the first seeding, N once the block is
 // used up (or freshly seeded), else 0 to N - 1.
 extern int mti;
+// Counts regenerations, so that a reader of block can tell a new block from
+// the one it looked at last.
+extern std::uint32_t block_serial;
 // Seeds with the default if never seeded, then regenerates the block.
 void regenerate();
 }  // namespace mt19937_state

@@ -55,8 +55,11 @@ inline double randgShaped(const GammaShape& g) {
     // accepts less, so about 30% of candidates go on to the logarithm
     // test, and most of those are settled by bounds without a logarithm.
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
-    if (u <= 1.0 - 0.331 * z2 * z2 || logTestSurelyAccepts(u, z2, v, d) ||
-        std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
+    // Both quick tests are evaluated and combined without a branch: the
+    // squeeze alone would miss for 30% of candidates, unpredictably.
+    const bool quick = (u <= 1.0 - 0.331 * z2 * z2) |
+                       logTestSurelyAccepts(u, z2, v, d);
+    if (quick || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
       if (!g.boosted) return d * v;
       double w;
       do w = realRand(); while (w == 0.0);

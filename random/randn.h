@@ -1,31 +1,66 @@
 // Standard normal by ratio of uniforms with quadratic bounds:
 // J. L. Leva, "A fast normal random number generator", ACM TOMS 18(4), 1992.
-// Inline: the gamma loop calls it once or more per candidate.
+//
+// Whether a pair of uniforms is accepted depends on the pair alone, so the
+// pairs of a whole block are judged at once, without branches, into a
+// bitmap, and a call jumps straight to its first accepted pair. A rejected
+// candidate (about 27% of them) then costs no mispredicted branch. The draws
+// are exactly those of the plain loop, which still serves a chain of pairs
+// that leaves its 64-bit word of the bitmap or the block.
 #ifndef DRAVEL_RANDOM_RANDN_H
 #define DRAVEL_RANDOM_RANDN_H
 
-#include <cmath>
+#include <cstdint>
 
 #include "random/mt19937.h"
 
+namespace leva_state {
+const int WORDS = (mt19937_state::N + 63) / 64;
+// For the block whose serial is `serial`: bit i says that the pair of words
+// i and i + 1 is accepted. The pair at N - 1 straddles two blocks and is
+// never marked.
+extern std::uint64_t accepted[WORDS];
+extern std::uint32_t serial;
+// Judges the pairs of the current block.
+void judge_block();
+
+// Index of the lowest set bit of a non-zero word.
+inline int lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(bits);
+#else
+  int n = 0;
+  while (!(bits & 1u)) {
+    bits >>= 1;
+    ++n;
+  }
+  return n;
+#endif
+}
+}  // namespace leva_state
+
+// The plain candidate loop, from wherever the stream stands.
+double randnLoop();
+
 // Standard normal. Two uniforms per candidate, the divisor first.
 inline double randn() {
-  for (;;) {
-    double u = realRand();
-    double V = realRand();
-    // u = 0 (once in 2^32 pairs) has no ratio v / u and makes the exact
-    // test 0 * inf; the pair is dropped like any rejected candidate.
-    if (u == 0.0) continue;
-    double v = 1.7156 * (V - 0.5);
-    double x = u - 0.449871;
-    double y = std::fabs(v) + 0.386595;
-    double Q = x * x + y * (0.196 * y - 0.25472 * x);
-    if (Q <= 0.27597) return v / u;
-    if (Q > 0.27846) continue;
-    // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
-    if (v * v > -4.0 * u * u * std::log(u)) continue;
-    return v / u;
+  using namespace mt19937_state;
+  if (mti < N) {
+    if (leva_state::serial != block_serial) leva_state::judge_block();
+    const int p = mti;
+    // Candidates start at p, p + 2, p + 4, ...: every other bit from p on.
+    const std::uint64_t ahead =
+        (leva_state::accepted[p >> 6] >> (p & 63)) & 0x5555555555555555ull;
+    // Zero for about 1 call in 100, near the end of a word.
+    if (ahead != 0) {
+      const int a = p + leva_state::lowest_bit(ahead);
+      mti = a + 2;
+      const double u = block[a];
+      const double v = 1.7156 * (block[a + 1] - 0.5);
+      return v / u;
+    }
   }
+  return randnLoop();
 }
 
 #endif

@@ -1,0 +1,119 @@
+#include "random/randn.h"
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace leva_state {
+
+std::uint64_t accepted[WORDS];
+// No block has serial 0, so the first block is always judged.
+std::uint32_t serial = 0;
+
+namespace {
+
+using mt19937_state::N;
+using mt19937_state::block;
+
+// The candidate's fate as the loop decides it, u first, then V.
+inline bool accepts(double u, double V) {
+  // u = 0 (once in 2^32 pairs) has no ratio v / u and makes the exact test
+  // 0 * inf; the pair is dropped like any rejected candidate.
+  if (u == 0.0) return false;
+  const double v = 1.7156 * (V - 0.5);
+  const double x = u - 0.449871;
+  const double y = std::fabs(v) + 0.386595;
+  const double Q = x * x + y * (0.196 * y - 0.25472 * x);
+  if (Q <= 0.27597) return true;
+  if (Q > 0.27846) return false;
+  // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
+  return !(v * v > -4.0 * u * u * std::log(u));
+}
+
+// Bit b of *inner: the quadratic inner bound accepts the pair at first + b;
+// bit b of *open: it needs the loop's own test (Q between the bounds, or
+// u = 0). Pairs first to first + count - 1.
+void bound_pairs(int first, int count, std::uint64_t* inner,
+                 std::uint64_t* open) {
+  std::uint64_t in = 0;
+  std::uint64_t op = 0;
+  int b = 0;
+#if defined(__SSE2__)
+  // The scalar form's operations, two pairs at a time: each Q is bit for
+  // bit the loop's.
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (; b + 1 < count; b += 2) {
+    const double* at = block + first + b;
+    const __m128d u = _mm_loadu_pd(at);
+    const __m128d V = _mm_loadu_pd(at + 1);
+    const __m128d v =
+        _mm_mul_pd(_mm_set1_pd(1.7156), _mm_sub_pd(V, _mm_set1_pd(0.5)));
+    const __m128d x = _mm_sub_pd(u, _mm_set1_pd(0.449871));
+    const __m128d y =
+        _mm_add_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(0.386595));
+    const __m128d Q = _mm_add_pd(
+        _mm_mul_pd(x, x),
+        _mm_mul_pd(y, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.196), y),
+                                 _mm_mul_pd(_mm_set1_pd(0.25472), x))));
+    const unsigned lo = static_cast<unsigned>(
+        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(0.27597))));
+    const unsigned hi = static_cast<unsigned>(
+        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(0.27846))));
+    const unsigned zero = static_cast<unsigned>(
+        _mm_movemask_pd(_mm_cmpeq_pd(u, _mm_setzero_pd())));
+    in |= static_cast<std::uint64_t>(lo) << b;
+    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+  }
+#endif
+  for (; b < count; ++b) {
+    const double u = block[first + b];
+    const double v = 1.7156 * (block[first + b + 1] - 0.5);
+    const double x = u - 0.449871;
+    const double y = std::fabs(v) + 0.386595;
+    const double Q = x * x + y * (0.196 * y - 0.25472 * x);
+    in |= static_cast<std::uint64_t>(Q <= 0.27597) << b;
+    op |= static_cast<std::uint64_t>((Q > 0.27597 && Q <= 0.27846) ||
+                                     u == 0.0)
+          << b;
+  }
+  *inner = in;
+  *open = op;
+}
+
+}  // namespace
+
+void judge_block() {
+  for (int w = 0; w < WORDS; ++w) {
+    const int first = 64 * w;
+    // N - 1 pairs lie inside the block.
+    const int count = N - 1 - first < 64 ? N - 1 - first : 64;
+    std::uint64_t bits, open;
+    bound_pairs(first, count, &bits, &open);
+    // About 1% of pairs: the band between the bounds, or u = 0.
+    while (open != 0) {
+      const int b = lowest_bit(open);
+      open &= open - 1;
+      const std::uint64_t bit = static_cast<std::uint64_t>(1) << b;
+      if (accepts(block[first + b], block[first + b + 1]))
+        bits |= bit;
+      else
+        bits &= ~bit;
+    }
+    accepted[w] = bits;
+  }
+  serial = mt19937_state::block_serial;
+}
+
+}  // namespace leva_state
+
+double randnLoop() {
+  for (;;) {
+    const double u = realRand();
+    const double V = realRand();
+    if (!leva_state::accepts(u, V)) continue;
+    const double v = 1.7156 * (V - 0.5);
+    return v / u;
+  }
+}
