@@ -11,6 +11,12 @@ packages=(
   googletest
   libboost-dev        # exact distribution functions for the tests
   faketime            # a frozen clock for the end-to-end tests
+  clang               # the fuzz preset: clang 14 with libFuzzer
+  libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
+  valgrind            # memcheck over the program
+  man-db              # man --warnings checks the manual page
+  groff               # full groff for man's warnings
+  dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
 )
 
 missing=()
