@@ -15,7 +15,7 @@ packages=(
   libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
   valgrind            # memcheck over the program
   man-db              # man --warnings checks the manual page
-  groff               # full groff for man's warnings
+  groff-base          # the troff that man runs
   dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
 )
 
