@@ -11,7 +11,13 @@ if [ $# -lt 1 ]; then
   echo "usage: $0 PROGRAM [ARG...]" >&2
   exit 2
 fi
-program=("$@")
+# The cases run in a scratch directory: a relative path to the program (or
+# to its emulator) must still find it.
+program=()
+for word in "$@"; do
+  if [[ $word == */* && -e $word ]]; then word=$(realpath "$word"); fi
+  program+=("$word")
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
