@@ -6,6 +6,10 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
                  EXCLUDE_FROM_ALL)
 
+# Boost.Math's distribution functions and quadrature are the tests' exact
+# oracles; header-only, and nothing of it reaches the program.
+find_package(Boost 1.74 REQUIRED)
+
 # dravel_add_test(NAME SOURCE...): one test program, run by CTest as one test.
 function(dravel_add_test name)
   add_executable(${name} ${ARGN})

@@ -28,18 +28,30 @@ int report(const char* path, const ArmRow table[], const double weighted[],
                   "weight is 0, or positive and negative ones cancel)");
     return EXIT_FAILED;
   }
-  for (std::int32_t j = 0; j < row_count; ++j) {
+  // The reason is taken where the write fails: a long report fails inside
+  // fprintf, when the buffer fills, and the final flush no longer knows why.
+  bool failed = false;
+  int write_errno = 0;
+  for (std::int32_t j = 0; j < row_count && !failed; ++j) {
     // + 0.0 turns the -0.0 of a zero weighted value over a negative total
     // (or of 0 wins times a negative weight) into 0.0, so it prints without
     // a sign.
     const double share = weighted[j] / total + 0.0;
+    errno = 0;
     if (std::fprintf(out, "%d %lf\n", static_cast<int>(table[j].id), share) <
-        0)
-      break;
+        0) {
+      failed = true;
+      write_errno = errno;
+    }
   }
-  errno = 0;
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    const int write_errno = errno;
+  if (!failed) {
+    errno = 0;
+    if (std::fflush(out) != 0) {
+      failed = true;
+      write_errno = errno;
+    }
+  }
+  if (failed || std::ferror(out)) {
     diagnose_file(diag, "standard output", "cannot write the report: %s",
                   write_errno ? std::strerror(write_errno) : "write error");
     return EXIT_FAILED;

@@ -22,7 +22,7 @@ double randg(double a) {
     const double u = realRand();
     const double z2 = z * z;
     // The squeeze constant is 0.331, ten times the paper's 0.0331: it
-    // accepts less, so about a fifth of candidates go on to the logarithms.
+    // accepts less, so about 30% of candidates go on to the logarithms.
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
     if (u <= 1.0 - 0.331 * z2 * z2 ||
         std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {

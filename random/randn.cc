@@ -18,7 +18,7 @@ double randn() {
     double Q = x * x + y * (0.196 * y - 0.25472 * x);
     if (Q <= 0.27597) return v / u;
     if (Q > 0.27846) continue;
-    // About 1 candidate in 80 reaches the logarithm.
+    // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
     if (v * v > -4.0 * u * u * std::log(u)) continue;
     return v / u;
   }

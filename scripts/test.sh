@@ -6,7 +6,7 @@ scripts/install-deps.sh
 presets=(linux64 asan fuzz)
 for preset in "${presets[@]}"; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done

@@ -1,0 +1,187 @@
+#include "command/report.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "command/exit_status.h"
+#include "command/limits.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+ArmRow g_table[MAX_ARMS];
+std::int32_t g_wins[MAX_ARMS];
+double g_weighted[MAX_ARMS];
+
+std::string slurp(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  return text;
+}
+
+struct Printed {
+  int status;
+  std::string out;
+  std::string diag;
+};
+
+Printed print_report(const char* path, std::int32_t rows, double total) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* diag = std::tmpfile();
+  Printed p = {-1, "tmpfile failed", ""};
+  if (out == nullptr || diag == nullptr) return p;
+  p.status = report(path, g_table, g_weighted, rows, total, out, diag);
+  p.out = slurp(out);
+  p.diag = slurp(diag);
+  std::fclose(out);
+  std::fclose(diag);
+  return p;
+}
+
+void set_arm(int j, std::int32_t id, std::int32_t weight, std::int32_t wins) {
+  g_table[j] = {id, 0, 0, weight};
+  g_wins[j] = wins;
+}
+
+const std::string NO_SHARES =
+    "dravel: t.txt: no shares: the weighted win fractions sum to 0 (every "
+    "weight is 0, or positive and negative ones cancel)\n";
+
+TEST(Weigh, WeightsWinFractionsAndSumsThemWithTheirSigns) {
+  set_arm(0, 1, 2, 2500);
+  set_arm(1, 2, -4, 1250);
+  set_arm(2, 3, 7, 0);
+  set_arm(3, 4, 3, 5000);
+  set_arm(4, 5, -2147483648, 5000);
+  set_arm(5, 6, 2147483647, 5000);
+  const double total = weigh(g_table, g_wins, 6, g_weighted);
+  EXPECT_EQ(1.0, g_weighted[0]);
+  EXPECT_EQ(-1.0, g_weighted[1]);
+  EXPECT_EQ(0.0, g_weighted[2]);
+  EXPECT_EQ(3.0, g_weighted[3]);
+  EXPECT_EQ(-2147483648.0, g_weighted[4]);
+  EXPECT_EQ(2147483647.0, g_weighted[5]);
+  EXPECT_EQ(2.0, total);
+}
+
+// The fraction is formed first: 3 * (1 / 5000) lands one ulp above the
+// double nearest 0.0006, which (3 * 1) / 5000 would give. The same arm must
+// weigh the same on every build, so the order is part of the result.
+TEST(Weigh, FormsTheFractionBeforeMultiplying) {
+  set_arm(0, 1, 3, 1);
+  const double total = weigh(g_table, g_wins, 1, g_weighted);
+  const double fraction_first = 3.0 * (1.0 / 5000.0);
+  ASSERT_NE(fraction_first, 3.0 / 5000.0);
+  EXPECT_EQ(fraction_first, g_weighted[0]);
+  EXPECT_EQ(fraction_first, total);
+}
+
+// Summed in table order, 2147483647 + 0.0002 rounds the small value to a
+// multiple of 2^-22 before the large ones cancel: 839 * 2^-22 is left, not
+// 0.0002 as with the large ones cancelled first.
+TEST(Weigh, SumsInTableOrder) {
+  set_arm(0, 1, 2147483647, 5000);
+  set_arm(1, 2, 1, 1);
+  set_arm(2, 3, -2147483647, 5000);
+  const double total = weigh(g_table, g_wins, 3, g_weighted);
+  EXPECT_EQ(839.0 / 4194304.0, total);
+  EXPECT_NE(1.0 / 5000.0, total);
+}
+
+TEST(Report, PrintsEachArmsShareInTableOrder) {
+  struct Case {
+    std::int32_t ids[3];
+    double weighted[3];
+    std::int32_t rows;
+    double total;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {1.0, 2.0, 0.0}, 3, 3.0,
+       "1 0.333333\n2 0.666667\n3 0.000000\n"},
+      // A negative weight makes a negative share and a share above 1.
+      {{10, 20}, {1.5, -0.5}, 2, 1.0, "10 1.500000\n20 -0.500000\n"},
+      // Zero over a negative total, or a negative zero weighted value, is
+      // -0.0; it prints without a sign.
+      {{1, 2}, {0.0, -1.0}, 2, -1.0, "1 0.000000\n2 1.000000\n"},
+      {{1, 2}, {-0.0, 1.0}, 2, 1.0, "1 0.000000\n2 1.000000\n"},
+      {{-2147483648, 2147483647, 5}, {1.0, 1.0, 2.0}, 3, 4.0,
+       "-2147483648 0.250000\n2147483647 0.250000\n5 0.500000\n"},
+      {{7, 7}, {1.0, 3.0}, 2, 4.0, "7 0.250000\n7 0.750000\n"},
+      {{1}, {0.0}, 0, 0.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (std::int32_t j = 0; j < c.rows; ++j) {
+      g_table[j] = {c.ids[j], 0, 0, 0};
+      g_weighted[j] = c.weighted[j];
+    }
+    const Printed p = print_report("t.txt", c.rows, c.total);
+    EXPECT_EQ(EXIT_OK, p.status);
+    EXPECT_EQ(c.text, p.out);
+    EXPECT_EQ("", p.diag);
+  }
+}
+
+TEST(Report, TotalOfZeroHasNoShares) {
+  struct Case {
+    std::int32_t weights[3];
+    std::int32_t wins[3];
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1000, 2000, 2000}},
+      // Weighted values that cancel exactly: 0.25 + 0.25 - 0.5.
+      {{1, 1, -1}, {1250, 1250, 2500}},
+      {{5, -2, -3}, {625, 625, 625}},
+      // Wins of none of the weighted arms.
+      {{0, 4, -4}, {5000, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.weights[0] << " " << c.weights[1]
+                                    << " " << c.weights[2]);
+    for (int j = 0; j < 3; ++j) set_arm(j, j + 1, c.weights[j], c.wins[j]);
+    const double total = weigh(g_table, g_wins, 3, g_weighted);
+    ASSERT_EQ(0.0, total);
+    const Printed p = print_report("t.txt", 3, total);
+    EXPECT_EQ(EXIT_FAILED, p.status);
+    EXPECT_EQ("", p.out);
+    EXPECT_EQ(NO_SHARES, p.diag);
+  }
+}
+
+// A report that cannot be written must not end with status 0: both the
+// short one left in the buffer until the flush and the long one whose
+// writes fail on the way.
+TEST(Report, FailedWriteIsReported) {
+#ifndef __linux__
+  GTEST_SKIP() << "needs /dev/full";
+#else
+  const std::int32_t sizes[] = {1, MAX_ARMS};
+  for (std::int32_t rows : sizes) {
+    SCOPED_TRACE(rows);
+    for (std::int32_t j = 0; j < rows; ++j) {
+      g_table[j] = {j, 0, 0, 1};
+      g_weighted[j] = 1.0;
+    }
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(nullptr, full);
+    std::FILE* diag = std::tmpfile();
+    ASSERT_NE(nullptr, diag);
+    const int status =
+        report("t.txt", g_table, g_weighted, rows, rows * 1.0, full, diag);
+    std::fclose(full);
+    EXPECT_EQ(EXIT_FAILED, status);
+    EXPECT_EQ(
+        "dravel: standard output: cannot write the report: No space left on "
+        "device\n",
+        slurp(diag));
+    std::fclose(diag);
+  }
+#endif
+}
+
+}  // namespace

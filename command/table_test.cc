@@ -1,0 +1,328 @@
+#include "command/table.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command/exit_status.h"
+#include "command/limits.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+ArmRow g_table[MAX_ARMS];
+std::int32_t g_wins[MAX_ARMS];
+
+const char* const PATH = "t.txt";
+
+std::string slurp(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  return text;
+}
+
+struct ReadResult {
+  int status;
+  std::int32_t rows;
+  std::string diag;
+};
+
+ReadResult read_from(std::FILE* in) {
+  std::FILE* diag = std::tmpfile();
+  if (diag == nullptr) return {-1, -1, "tmpfile failed"};
+  // Stale rows and wins from an earlier read must not show through.
+  for (std::int32_t j = 0; j < MAX_ARMS; ++j) {
+    g_table[j] = {-99, -99, -99, -99};
+    g_wins[j] = 77;
+  }
+  ReadResult r;
+  r.rows = -1;
+  r.status = read_table(in, PATH, g_table, g_wins, &r.rows, diag);
+  r.diag = slurp(diag);
+  std::fclose(diag);
+  return r;
+}
+
+// The reader as it meets a file: the bytes come back through a real FILE*.
+ReadResult read_bytes(const std::string& bytes) {
+  std::FILE* in = std::tmpfile();
+  if (in == nullptr) return {-1, -1, "tmpfile failed"};
+  std::fwrite(bytes.data(), 1, bytes.size(), in);
+  std::rewind(in);
+  ReadResult r = read_from(in);
+  std::fclose(in);
+  return r;
+}
+
+// The stored rows as text, one "id successes trials weight" a line, so a
+// mismatch shows as a readable diff.
+std::string rows_text(std::int32_t rows) {
+  std::string text;
+  for (std::int32_t j = 0; j < rows; ++j) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n",
+                  static_cast<long>(g_table[j].id),
+                  static_cast<long>(g_table[j].successes),
+                  static_cast<long>(g_table[j].trials),
+                  static_cast<long>(g_table[j].weight));
+    text += line;
+  }
+  return text;
+}
+
+std::string escape_for_trace(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (s.size() > 200 && out.size() > 200) return out + "...";
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string at(long line, const std::string& message) {
+  return "dravel: " + std::string(PATH) + ":" + std::to_string(line) + ": " +
+         message + "\n";
+}
+
+std::string repeat(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+const std::string MEGA_ZEROS(1 << 20, '0');
+
+// Four records touching the ends of the 32-bit range in id and weight.
+const char* const TABLE_ROWS =
+    "7 3 10 1\n"
+    "-2147483648 0 0 2147483647\n"
+    "2147483647 5 5 -2147483648\n"
+    "0 1 2 0\n";
+
+TEST(ReadTable, LayoutsOfOneTableGiveTheSameRows) {
+  const std::string layouts[] = {
+      TABLE_ROWS,
+      // All on one line, no final newline.
+      "7 3 10 1 -2147483648 0 0 2147483647 2147483647 5 5 -2147483648 0 1 2 0",
+      // Records split over lines, and several on one line.
+      "7\n3 10\n1 -2147483648\n0\n0 2147483647 2147483647 5\n5 -2147483648 0 "
+      "1 2\n0\n",
+      "7\t3\t10\t1\n-2147483648\t0\t0\t2147483647\n2147483647\t5\t5\t"
+      "-2147483648\n0\t1\t2\t0\n",
+      "7 3 10 1\r\n-2147483648 0 0 2147483647\r\n2147483647 5 5 "
+      "-2147483648\r\n0 1 2 0\r\n",
+      "7\v3\f10\v1\f-2147483648\v\v0\f\f0 2147483647\r2147483647 5 5 "
+      "-2147483648 0 1 2 0",
+      "  \n\t\r\n  7 3 10 1\n-2147483648 0 0 2147483647\n2147483647 5 5 "
+      "-2147483648\n0 1 2 0   \t\n\n \r\n\v\f ",
+      // Signs, -0 and leading zeros are the same integers.
+      "+7 +3 010 0001\n-0002147483648 -0 +0 +2147483647\n"
+      "+2147483647 05 0005 -2147483648\n-0 +1 2 -0\n",
+      // A megabyte of leading zeros still makes a small integer.
+      MEGA_ZEROS + "7 3 10 1\n-" + MEGA_ZEROS + "2147483648 0 0 " +
+          MEGA_ZEROS + "2147483647\n2147483647 5 5 -2147483648\n0 1 2 0",
+  };
+  for (const std::string& layout : layouts) {
+    SCOPED_TRACE(escape_for_trace(layout));
+    const ReadResult r = read_bytes(layout);
+    EXPECT_EQ(EXIT_OK, r.status);
+    EXPECT_EQ("", r.diag);
+    ASSERT_EQ(4, r.rows);
+    EXPECT_EQ(TABLE_ROWS, rows_text(r.rows));
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(0, g_wins[j]) << "row " << j;
+    // Nothing beyond the stored rows is written.
+    EXPECT_EQ(-99, g_table[4].id);
+    EXPECT_EQ(77, g_wins[4]);
+  }
+}
+
+TEST(ReadTable, EmptyAndBlankInputsAreNoRows) {
+  const char* const inputs[] = {"", "\n", " ", "\r\n\r\n",
+                                " \t\r\n\v\f  \n\n\t"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(escape_for_trace(input));
+    const ReadResult r = read_bytes(input);
+    EXPECT_EQ(EXIT_OK, r.status);
+    EXPECT_EQ(0, r.rows);
+    EXPECT_EQ("", r.diag);
+  }
+}
+
+struct Rejection {
+  std::string input;
+  long line;
+  std::string message;
+};
+
+const char* const NOT_INT = "expected an integer: ";
+const char* const RANGE = "integer out of range (-2147483648 to 2147483647): ";
+
+void expect_rejections(const Rejection* cases, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rejection& c = cases[i];
+    SCOPED_TRACE(escape_for_trace(c.input));
+    const ReadResult r = read_bytes(c.input);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ(at(c.line, c.message), r.diag);
+  }
+}
+
+TEST(ReadTable, RejectsTokensThatAreNotIntegers) {
+  const Rejection cases[] = {
+      {"1 2 3 x\n", 1, NOT_INT + std::string("\"x\"")},
+      {"1 2 3 4\n5 1.5 3 4\n", 2, NOT_INT + std::string("\"1.5\"")},
+      {"1 2 3 4\n\n\n1e3 0 0 0\n", 4, NOT_INT + std::string("\"1e3\"")},
+      {"+ 1 2 3", 1, NOT_INT + std::string("\"+\"")},
+      {"1 - 2 3", 1, NOT_INT + std::string("\"-\"")},
+      {"--1 0 0 0", 1, NOT_INT + std::string("\"--1\"")},
+      {"+-1 0 0 0", 1, NOT_INT + std::string("\"+-1\"")},
+      {"1-2 0 0 0", 1, NOT_INT + std::string("\"1-2\"")},
+      {"12abc 0 0 0", 1, NOT_INT + std::string("\"12abc\"")},
+      {"0x10 0 0 0", 1, NOT_INT + std::string("\"0x10\"")},
+      {"1,2 0 0 0", 1, NOT_INT + std::string("\"1,2\"")},
+      // The line is the bad token's, even inside a record begun earlier.
+      {"1 2\n3 x", 2, NOT_INT + std::string("\"x\"")},
+      {"1 2 3 4\r\n5 6 7 8\r\nz", 3, NOT_INT + std::string("\"z\"")},
+      // \v, \f and a lone \r separate tokens but do not end a line.
+      {"1\v2\f3\r4 q", 1, NOT_INT + std::string("\"q\"")},
+      // Bytes that must not reach the terminal raw, and a token that must
+      // not be taken as a format.
+      {std::string("1 2\0 3 4", 8), 1, NOT_INT + std::string("\"2\\x00\"")},
+      {std::string("\0", 1), 1, NOT_INT + std::string("\"\\x00\"")},
+      {"\xef\xbb\xbf" "1 2 3 4\n", 1,
+       NOT_INT + std::string("\"\\xef\\xbb\\xbf1\"")},
+      {"1 \x1b[2J 3 4", 1, NOT_INT + std::string("\"\\x1b[2J\"")},
+      {"1 \x7f 3 4", 1, NOT_INT + std::string("\"\\x7f\"")},
+      {"caf\xc3\xa9 0 0 0", 1, NOT_INT + std::string("\"caf\\xc3\\xa9\"")},
+      {"%s%n%d 0 0 0", 1, NOT_INT + std::string("\"%s%n%d\"")},
+      {"a\"b\\c 0 0 0", 1, NOT_INT + std::string("\"a\\\"b\\\\c\"")},
+      // Quoting keeps the first 32 bytes and marks a cut with "...".
+      {std::string(32, 'a'), 1, NOT_INT + ("\"" + std::string(32, 'a') + "\"")},
+      {std::string(33, 'a'), 1,
+       NOT_INT + ("\"" + std::string(32, 'a') + "\"...")},
+      {std::string(31, 'a') + "\x01zzzz", 1,
+       NOT_INT + ("\"" + std::string(31, 'a') + "\\x01\"...")},
+      // Escapes count as the byte they stand for: 30 quotes and 2 of the 3
+      // backslashes fit.
+      {std::string(30, '"') + "\\\\\\", 1,
+       NOT_INT + ("\"" + repeat("\\\"", 30) + "\\\\\\\\" + "\"...")},
+      {std::string(1 << 20, 'x'), 1,
+       NOT_INT + ("\"" + std::string(32, 'x') + "\"...")},
+      {"1 2 3 4\n" + std::string(1 << 20, '7') + "y", 2,
+       NOT_INT + ("\"" + std::string(32, '7') + "\"...")},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(ReadTable, RejectsIntegersOutside32Bits) {
+  const Rejection cases[] = {
+      {"2147483648 0 0 0", 1, RANGE + std::string("\"2147483648\"")},
+      {"1 0 0 +2147483648", 1, RANGE + std::string("\"+2147483648\"")},
+      {"1 0 0 0\n-2147483649 0 0 0", 2, RANGE + std::string("\"-2147483649\"")},
+      // Values that a 32- or 64-bit accumulator would wrap to small ones.
+      {"4294967296 0 0 0", 1, RANGE + std::string("\"4294967296\"")},
+      {"4294967297 0 0 0", 1, RANGE + std::string("\"4294967297\"")},
+      {"18446744073709551617 0 0 0", 1,
+       RANGE + std::string("\"18446744073709551617\"")},
+      {"-9223372036854775808 0 0 0", 1,
+       RANGE + std::string("\"-9223372036854775808\"")},
+      {"00000000002147483648 0 0 0", 1,
+       RANGE + std::string("\"00000000002147483648\"")},
+      {"1" + std::string(1 << 20, '0') + " 0 0 0", 1,
+       RANGE + ("\"1" + std::string(31, '0') + "\"...")},
+      {"0 0 0 -" + std::string(1 << 20, '9'), 1,
+       RANGE + ("\"-" + std::string(31, '9') + "\"...")},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(ReadTable, RejectsALastRecordCutShort) {
+  const std::string cut = "incomplete record: ";
+  const std::string tail = " of 4 integers (id successes trials weight) "
+                           "before end of input";
+  const Rejection cases[] = {
+      {"5", 1, cut + "1" + tail},
+      {"5 6 7", 1, cut + "3" + tail},
+      {"1 2 3 4\n5\n", 2, cut + "1" + tail},
+      {"1 2 3 4\n\n5 6\n7", 3, cut + "3" + tail},
+      {"1 2 3 4\n  5\n6\n", 2, cut + "2" + tail},
+      {"1 2 3 4 5 6 7 8 9 10", 1, cut + "2" + tail},
+      {"1 2 3 4\r\n5 6 7\r\n", 2, cut + "3" + tail},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(ReadTable, RejectsImpossibleCountsAtTheRecordsFirstLine) {
+  const Rejection cases[] = {
+      {"1 -1 3 4", 1, "successes (-1) is negative"},
+      {"1 -2147483648 2147483647 0", 1, "successes (-2147483648) is negative"},
+      {"1 -5 -3 0", 1, "successes (-5) is negative"},
+      {"1 0 -3 4", 1, "trials (-3) is negative"},
+      {"1 2147483647 -2147483648 0", 1, "trials (-2147483648) is negative"},
+      {"1 5 4 1", 1, "successes (5) exceed trials (4)"},
+      {"1 2147483647 2147483646 0", 1,
+       "successes (2147483647) exceed trials (2147483646)"},
+      // Spread over lines, the record is named by its first token's line.
+      {"1 0 0 1\n\n9\n5\n4\n1", 3, "successes (5) exceed trials (4)"},
+      {"1 0 0 1\n9 0\n-1 0", 2, "trials (-1) is negative"},
+      // The first fault stops the reading.
+      {"1 5 4 1\nx", 1, "successes (5) exceed trials (4)"},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+std::string records(std::int32_t count, int per_line) {
+  std::string text;
+  for (std::int32_t j = 0; j < count; ++j)
+    text += (j + 1) % per_line == 0 ? "1 0 0 1\n" : "1 0 0 1 ";
+  return text;
+}
+
+TEST(ReadTable, HoldsExactlyMaxArmsRecords) {
+  const ReadResult full = read_bytes(records(MAX_ARMS, 1) + "\n \n");
+  EXPECT_EQ(EXIT_OK, full.status);
+  EXPECT_EQ("", full.diag);
+  EXPECT_EQ(MAX_ARMS, full.rows);
+  EXPECT_EQ(0, g_wins[MAX_ARMS - 1]);
+  EXPECT_EQ(1, g_table[MAX_ARMS - 1].weight);
+
+  const Rejection cases[] = {
+      {records(MAX_ARMS, 1) + "2 0 0 1\n", 65537, "more than 65536 arms"},
+      {records(MAX_ARMS, 2) + "2 0 0 1\n", 32769, "more than 65536 arms"},
+      {records(MAX_ARMS, 1) + "\n\n2 0 0 1 3 0 0 1\n", 65539,
+       "more than 65536 arms"},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A stream that cannot be read reports ferror, not end of input: reading
+// it as an empty table would print nothing and succeed.
+TEST(ReadTable, ReadErrorIsNotEndOfInput) {
+  const char* const name = "table_test_write_only.tmp";
+  std::FILE* in = std::fopen(name, "w");
+  ASSERT_NE(nullptr, in);
+  const ReadResult r = read_from(in);
+  std::fclose(in);
+  std::remove(name);
+  EXPECT_EQ(EXIT_FAILED, r.status);
+  const std::string prefix = "dravel: " + std::string(PATH) + ": ";
+  ASSERT_GT(r.diag.size(), prefix.size() + 1);
+  EXPECT_EQ(prefix, r.diag.substr(0, prefix.size()));
+  EXPECT_EQ(r.diag.size() - 1, r.diag.find('\n'));
+#ifdef __GLIBC__
+  EXPECT_EQ(prefix + std::strerror(EBADF) + "\n", r.diag);
+#endif
+}
+
+}  // namespace
