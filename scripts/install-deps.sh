@@ -11,6 +11,10 @@ packages=(
   googletest
   libboost-dev        # exact distribution functions for the tests
   faketime            # a frozen clock for the end-to-end tests
+  g++-multilib        # dravel32: gcc -m32 and the i386 C and C++ libraries
+  g++-mingw-w64-i686-posix  # dravelWin: i686 mingw-w64 GCC, windres, objdump
+  wine32:i386         # runs the PE32 tests; 32-bit Wine needs no wine64
+  wine
   clang               # the fuzz preset: clang 14 with libFuzzer
   libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
   valgrind            # memcheck over the program

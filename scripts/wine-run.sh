@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a Windows console program under Wine, in a Wine prefix of its own.
+#
+#   scripts/wine-run.sh [--prefix DIR] PROGRAM.exe [ARG...]
+#
+# DIR defaults to build/windows/wine. The prefix is made on first use
+# (about half a minute); later runs start in a fraction of a second. Wine's
+# own chatter is silenced, so what the program writes is all that shows,
+# and its exit status is this script's.
+set -euo pipefail
+
+prefix="$(cd "$(dirname "$0")/.." && pwd)/build/windows/wine"
+if [ "${1-}" = --prefix ]; then
+  prefix=$2
+  shift 2
+fi
+# Wine takes only an absolute prefix.
+[[ $prefix == /* ]] || prefix=$PWD/$prefix
+if [ $# -lt 1 ]; then
+  echo "usage: wine-run.sh [--prefix DIR] PROGRAM.exe [ARG...]" >&2
+  exit 2
+fi
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# A console program needs no display; without one, Wine opens no windows
+# (the first-use "updating configuration" dialog included).
+unset DISPLAY WAYLAND_DISPLAY
+# Keep Wine from offering to fetch its .NET and HTML engines.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  # Test runs may start in parallel: one of them makes the prefix.
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/system.reg" ]; then
+    if ! wineboot -i </dev/null >"$prefix.boot.log" 2>&1; then
+      echo "wine-run: could not create the Wine prefix $prefix;" \
+           "see $prefix.boot.log" >&2
+      exit 125
+    fi
+    # wineboot returns before the registry is written out.
+    wineserver -w
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+
+# Start Wine's server (it leaves 3 s after its last client) and its
+# services with descriptors of their own: started by wine below, they would
+# hold the caller's output pipe open, and a caller that reads to its end
+# (ctest, $(...)) would wait for them to leave.
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+exec wine "$@"

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Checks what the built program is, beyond what it prints: its file format,
+# the libraries or DLLs it loads, its 64-bit clock, its floating point, and
+# for Windows its stack, subsystem and manifest; then how its report's lines
+# end once they leave the process.
+#
+#   tests/properties.sh linux64|linux32|windows PROGRAM TABLE [RUNNER...]
+#
+# RUNNER runs PROGRAM (scripts/wine-run.sh for windows). The binutils used
+# are $READELF, $OBJDUMP and $WINDRES when set.
+set -uo pipefail
+
+if [ $# -lt 3 ]; then
+  echo "usage: properties.sh linux64|linux32|windows PROGRAM TABLE [RUNNER...]" >&2
+  exit 2
+fi
+kind=$1 program=$2 table=$3
+shift 3
+runner=("$@")
+
+passed=0 failed=0
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+# check DESCRIPTION COMMAND...: passes when COMMAND succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Every element of list file $1 matches the extended regex $2.
+all_match() { [ -s "$1" ] && ! grep -Evq "$2" "$1"; }
+
+# The variates' own code computes in SSE2 scalar doubles, not on the x87.
+# (The i386 calling convention still returns a double in st(0), so loads
+# and stores of the x87 stack are allowed; its arithmetic is not.)
+sse_arithmetic() {
+  local objdump=$1 symbol=$2 asm=$work/asm
+  "$objdump" -d --no-show-raw-insn --disassemble="$symbol" "$program" >"$asm" 2>/dev/null
+  grep -Eq '\s(add|sub|mul|div|sqrt)sd\s' "$asm" &&
+    ! grep -Eq '\sf(i?(add|sub|subr|mul|div|divr)p?|sqrt|yl2x|yl2xp1|2xm1|scale|prem1?)\s' "$asm"
+}
+
+case $kind in
+linux64 | linux32)
+  readelf=${READELF:-readelf}
+  objdump=${OBJDUMP:-objdump}
+  if [ "$kind" = linux64 ]; then
+    class=ELF64 machine='Advanced Micro Devices X86-64'
+  else
+    class=ELF32 machine='Intel 80386'
+  fi
+  "$readelf" -h "$program" >"$work/header"
+  check "$class executable" grep -Eq "Class:\s+$class\$" "$work/header"
+  check "machine $machine" grep -Eq "Machine:\s+$machine\$" "$work/header"
+
+  "$readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' >"$work/needed"
+  echo "NEEDED: $(tr '\n' ' ' <"$work/needed")"
+  check "NEEDED lists only libc.so.6 and libm.so.6" \
+    all_match "$work/needed" '^lib[cm]\.so\.6$'
+  check "NEEDED lists libc.so.6" grep -qx libc.so.6 "$work/needed"
+
+  "$readelf" --dyn-syms -W "$program" | awk '$7 == "UND" { print $8 }' |
+    sed 's/@.*//' >"$work/imports"
+  if [ "$kind" = linux32 ]; then
+    # glibc's 64-bit time interface on i386, so the seed outlives 2038.
+    check "calls __time64" grep -qx __time64 "$work/imports"
+    check "does not call the 32-bit time" bash -c "! grep -qx time '$work/imports'"
+    check "opens files with 64-bit offsets (fopen64)" grep -qx fopen64 "$work/imports"
+    for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
+      check "$symbol uses SSE2, not x87 arithmetic" sse_arithmetic "$objdump" "$symbol"
+    done
+  fi
+
+  "${runner[@]}" "$program" "$table" >"$work/report"
+  check "report lines end in LF alone" \
+    bash -c "[ -s '$work/report' ] && ! grep -q \$'\r' '$work/report'"
+  ;;
+
+windows)
+  objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+  windres=${WINDRES:-i686-w64-mingw32-windres}
+  "$objdump" -f "$program" >"$work/header"
+  check "PE32 i386 image (pei-i386)" grep -q 'file format pei-i386' "$work/header"
+  check "architecture i386" grep -q '^architecture: i386' "$work/header"
+
+  "$objdump" -p "$program" >"$work/private"
+  sed -n 's/^\s*DLL Name: //p' "$work/private" >"$work/dlls"
+  echo "DLLs: $(tr '\n' ' ' <"$work/dlls")"
+  check "imports only KERNEL32.dll and the UCRT (api-ms-win-crt-*, ucrtbase)" \
+    all_match "$work/dlls" '^(KERNEL32\.dll|api-ms-win-crt-[a-z]+-l1-1-0\.dll|ucrtbase\.dll)$'
+  check "imports KERNEL32.dll" grep -qx KERNEL32.dll "$work/dlls"
+  check "imports the UCRT" grep -Eq '^(api-ms-win-crt-.*|ucrtbase\.dll)$' "$work/dlls"
+  check "does not import msvcrt.dll" bash -c "! grep -qix msvcrt.dll '$work/dlls'"
+  check "no libstdc++, libgcc or winpthread DLL" \
+    bash -c "! grep -Eqi '^lib(stdc\+\+|gcc|winpthread)' '$work/dlls'"
+
+  # The import tables list each function as "HINT-RVA HINT NAME".
+  awk '/^The Import Tables/ { on = 1 } /^The Export Tables|^PE File Base Relocations|^There is no export/ { on = 0 }
+       on && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print $3 }' \
+    "$work/private" >"$work/imports"
+  check "reads the clock with _time64" grep -qx _time64 "$work/imports"
+  check "does not call _time32 or the old time" \
+    bash -c "! grep -Eqx '_time32|time' '$work/imports'"
+
+  check "stack reserve 16 MiB (0x1000000)" \
+    grep -Eq '^SizeOfStackReserve\s+0*1000000$' "$work/private"
+  check "stack commit 4 KiB (0x1000)" \
+    grep -Eq '^SizeOfStackCommit\s+0*1000$' "$work/private"
+  check "Windows CUI subsystem (3)" \
+    grep -Eq '^Subsystem\s+0*3\s+\(Windows CUI\)$' "$work/private"
+
+  # windres reads the image's resources back as a script.
+  "$windres" -i "$program" -J coff -O rc >"$work/resources" 2>"$work/windres.err"
+  check "an RT_MANIFEST resource, id 1" grep -Eq '^1 24( |$)' "$work/resources"
+  check "manifest requests level asInvoker" \
+    grep -q 'requestedExecutionLevel level=""asInvoker""' "$work/resources"
+  check "manifest asks for no UI access" grep -q 'uiAccess=""false""' "$work/resources"
+
+  for symbol in __Z5randnv __Z5randgd __Z6betaFndd; do
+    check "$symbol uses SSE2, not x87 arithmetic" sse_arithmetic "$objdump" "$symbol"
+  done
+
+  "${runner[@]}" "$program" "$table" >"$work/report"
+  lines=$(wc -l <"$work/report")
+  crlf=$(grep -c $'\r$' "$work/report")
+  echo "report: $lines lines, $crlf ending in CRLF"
+  check "every report line ends in CRLF (text mode)" \
+    bash -c "[ $lines -gt 0 ] && [ $lines -eq $crlf ] && [ \"\$(tail -c 2 '$work/report' | od -An -c | tr -d ' ')\" = '\r\n' ] && ! grep -q \$'\r\r' '$work/report'"
+  ;;
+
+*)
+  echo "properties: unknown kind $kind" >&2
+  exit 2
+  ;;
+esac
+
+echo "properties: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
