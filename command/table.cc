@@ -200,11 +200,12 @@ int read_table(std::FILE* in, const char* path, ArmRow table[],
     for (std::size_t i = 0; i < n; ++i)
       if (take_byte(r, buffer[i]) != EXIT_OK) return EXIT_FAILED;
     if (n == sizeof buffer) continue;
-    if (std::ferror(in)) {
-      diagnose_file(diag, path, "%s",
-                    read_errno ? std::strerror(read_errno) : "read error");
-      return EXIT_FAILED;
-    }
-    if (std::feof(in)) return end_input(r);
+    if (std::feof(in) && !std::ferror(in)) return end_input(r);
+    // A short read that is not end of input has failed, flagged or not: the
+    // Windows runtime flags neither on a stream opened only for writing, and
+    // reading on would spin for ever.
+    diagnose_file(diag, path, "%s",
+                  read_errno ? std::strerror(read_errno) : "read error");
+    return EXIT_FAILED;
   }
 }

@@ -238,6 +238,20 @@ for name in empty blank; do
   expect_text "$name" err ""
 done
 
+# expect_write_failure NAME REASON: the message of a failed write. The
+# Windows runtime under Wine flags the stream's error but gives no errno,
+# so there the program's own fallback reason is right too.
+expect_write_failure() {
+  local prefix="dravel: standard output: cannot write the report: "
+  if ((windows)); then
+    checks=$((checks + 1))
+    grep -qxE "$prefix($2|write error)" "$1.err" && [ "$(wc -l <"$1.err")" = 1 ] ||
+      fail "$1: err is not one failed-write message: $(cat "$1.err")"
+  else
+    expect_text "$1" err "$prefix$2"
+  fi
+}
+
 # Writing fails: a full device, and a reader that leaves early. The report
 # of 5000 rows is far larger than a pipe holds, so writes go on after head
 # has gone.
@@ -249,7 +263,7 @@ if [ -c /dev/full ]; then
   [ $status = 1 ] || fail "/dev/full: exit status $status, expected 1"
   echo 1 >full.status
   : >full.out
-  expect_text full err "dravel: standard output: cannot write the report: No space left on device"
+  expect_write_failure full "No space left on device"
 fi
 
 awk 'BEGIN { for (j = 1; j <= 5000; j++) print -2000000000 - j, j % 40, 100 + j % 7, 1 }' >big.txt
@@ -258,7 +272,7 @@ statuses=("${PIPESTATUS[@]}")
 checks=$((checks + 1))
 [ "${statuses[0]}" = 1 ] || fail "closed pipe: exit status ${statuses[0]}, expected 1"
 ((windows)) && sed -i 's/\r$//' pipe.err
-expect_text pipe err "dravel: standard output: cannot write the report: Broken pipe"
+expect_write_failure pipe "Broken pipe"
 
 echo "e2e: $checks checks, $failures failed (${prog[*]})"
 [ $failures = 0 ]
