@@ -256,10 +256,9 @@ exponent|1 0 1 1e3|$expected: "1e3"
 CASES
 
 # --- not a table at all
+# Linux opens it and fails the read; Windows refuses to open it.
 mkdir a-directory
-case "$(uname -s)" in
-  Linux) expect_reject_like "a directory" a-directory '^dravel: a-directory: [A-Za-z]' ;;
-esac
+expect_reject_like "a directory" a-directory '^dravel: a-directory: [A-Za-z]'
 
 # --- collect the full table
 wait "$full_pid"
