@@ -11,7 +11,9 @@
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
              double weighted[], std::FILE* out, std::FILE* diag) {
-  std::FILE* in = std::fopen(path, "r");
+  // Binary mode: a text-mode read on Windows would end the table silently
+  // at a Ctrl-Z byte; carriage returns are white space to the reader anyway.
+  std::FILE* in = std::fopen(path, "rb");
   if (in == nullptr) {
     diagnose_file(diag, path, "%s", std::strerror(errno));
     return EXIT_FAILED;

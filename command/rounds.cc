@@ -11,10 +11,11 @@ void run_rounds(const ArmRow table[], std::int32_t row_count,
     for (std::int32_t j = 0; j < row_count; ++j) {
       const ArmRow& arm = table[j];
       // The table reader guarantees 0 <= successes <= trials, so the
-      // failure count cannot overflow.
-      const double draw =
-          betaFn(static_cast<double>(arm.successes) + 0.5,
-                 static_cast<double>(arm.trials - arm.successes) + 0.5);
+      // failure count cannot overflow and both shapes are at least 0.5:
+      // betaFn's check for shapes that are not > 0 can be skipped.
+      const double draw = betaShaped(
+          gammaShape(static_cast<double>(arm.successes) + 0.5),
+          gammaShape(static_cast<double>(arm.trials - arm.successes) + 0.5));
       // A NaN draw compares false and never leads.
       if (draw > best_value) {
         best = j;

@@ -192,7 +192,9 @@ int read_table(std::FILE* in, const char* path, ArmRow table[],
   r.line = 1;
   *row_count = 0;
 
-  unsigned char buffer[1 << 16];
+  // One page: the stream buffers too, and every page touched here stays
+  // in the process's peak memory, which a full table already fills.
+  unsigned char buffer[1 << 12];
   for (;;) {
     errno = 0;
     std::size_t n = std::fread(buffer, 1, sizeof buffer, in);

@@ -3,17 +3,23 @@
 // ACM TOMACS 8(1), 1998, with the authors' 2002 initialisation by one seed.
 #include "random/mt19937.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mt19937_state {
+
+double block[N];
+int mti = N + 1;
+
 namespace {
 
-const int N = 624;
 const int M = 397;
 const std::uint32_t UPPER_MASK = 0x80000000u;
 const std::uint32_t LOWER_MASK = 0x7fffffffu;
 const std::uint32_t DEFAULT_SEED = 5489u;
 
 std::uint32_t mt[N];
-// N + 1 until the first seeding; N means the block is used up.
-int mti = N + 1;
 const std::uint32_t mag01[2] = {0x0u, 0x9908b0dfu};
 
 inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
@@ -22,42 +28,101 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
   return partner ^ (y >> 1) ^ mag01[y & 0x1u];
 }
 
-void regenerate() {
-  int k = 0;
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
-  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  mti = 0;
-}
-
-}  // namespace
-
-void init_genrand(unsigned long s) {
-  mt[0] = static_cast<std::uint32_t>(s & 0xffffffffUL);
-  for (mti = 1; mti < N; ++mti) {
-    // uint32_t arithmetic wraps modulo 2^32, which is the reduction the
-    // recurrence asks for on every platform.
-    std::uint32_t prev = mt[mti - 1];
-    mt[mti] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(mti);
-  }
-}
-
-std::uint32_t genrand_int32() {
-  if (mti >= N) {
-    if (mti == N + 1) init_genrand(DEFAULT_SEED);
-    regenerate();
-  }
-  std::uint32_t y = mt[mti++];
+#if !defined(__SSE2__)
+inline std::uint32_t temper(std::uint32_t y) {
   y ^= (y >> 11);
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= (y >> 18);
   return y;
 }
+#endif
 
-double genrand_real2() {
-  // 2^-32 exactly; every output converts to a double without rounding.
-  return static_cast<double>(genrand_int32()) * (1.0 / 4294967296.0);
+#if defined(__SSE2__)
+// Four steps of the twist at once: words k to k + 3 from k + 1 to k + 4 and
+// partners p to p + 3. The caller keeps every partner at least four words
+// from k, so the four steps read exactly what the one-at-a-time loop reads.
+// The table lookup by the low bit becomes entry 1 under an all-ones or
+// all-zeros mask, the same value as mag01[bit].
+inline void twist4(int k, int p) {
+  const __m128i upper = _mm_set1_epi32(static_cast<int>(UPPER_MASK));
+  const __m128i lower = _mm_set1_epi32(static_cast<int>(LOWER_MASK));
+  const __m128i mag = _mm_set1_epi32(static_cast<int>(mag01[1]));
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k));
+  const __m128i next =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k + 1));
+  const __m128i partner =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + p));
+  const __m128i y = _mm_or_si128(_mm_and_si128(here, upper),
+                                 _mm_and_si128(next, lower));
+  const __m128i odd = _mm_srai_epi32(_mm_slli_epi32(y, 31), 31);
+  const __m128i word = _mm_xor_si128(
+      _mm_xor_si128(partner, _mm_srli_epi32(y, 1)), _mm_and_si128(odd, mag));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(mt + k), word);
 }
 
-double realRand() { return genrand_real2(); }
+// Tempers words k to k + 3 and stores their outputs times 2^-32. SSE2
+// converts only signed integers: y - 2^31 converts exactly, scaling by
+// 2^-32 is exact, and adding 0.5 back is exact because the sum, a multiple
+// of 2^-32 below 1, is a double.
+inline void deliver4(int k) {
+  __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k));
+  y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7),
+                                     _mm_set1_epi32(static_cast<int>(0x9d2c5680u))));
+  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15),
+                                     _mm_set1_epi32(static_cast<int>(0xefc60000u))));
+  y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+  const __m128i s = _mm_xor_si128(y, _mm_set1_epi32(static_cast<int>(UPPER_MASK)));
+  const __m128d scale = _mm_set1_pd(1.0 / 4294967296.0);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(s), scale), half);
+  const __m128d hi = _mm_add_pd(
+      _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(s, 0xee)), scale), half);
+  _mm_storeu_pd(block + k, lo);
+  _mm_storeu_pd(block + k + 2, hi);
+}
+#endif
+
+}  // namespace
+
+void regenerate() {
+  if (mti == N + 1) init_genrand(DEFAULT_SEED);
+  int k = 0;
+#if defined(__SSE2__)
+  // Words 0 to 223 take partners 397 to 620, all still unwritten; words
+  // 227 to 622 (99 groups of four) take partners 0 to 395, each written at
+  // least 224 steps before. Each group reads word k + 4 before anything
+  // writes it, as the one-at-a-time loop does.
+  for (; k < 224; k += 4) twist4(k, k + M);
+  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
+  for (; k < N - 1; k += 4) twist4(k, k + (M - N));
+#else
+  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
+  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+#endif
+  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
+
+#if defined(__SSE2__)
+  for (k = 0; k < N; k += 4) deliver4(k);
+#else
+  // 2^-32 exactly; every output converts to a double without rounding.
+  for (k = 0; k < N; ++k)
+    block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
+#endif
+  mti = 0;
+}
+
+}  // namespace mt19937_state
+
+void init_genrand(unsigned long s) {
+  using namespace mt19937_state;
+  mt[0] = static_cast<std::uint32_t>(s & 0xffffffffUL);
+  for (int i = 1; i < N; ++i) {
+    // uint32_t arithmetic wraps modulo 2^32, which is the reduction the
+    // recurrence asks for on every platform.
+    std::uint32_t prev = mt[i - 1];
+    mt[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
+  }
+  mti = N;
+}

@@ -107,7 +107,8 @@ TEST(Accuracy, MeanSharesAreTheProbabilitiesOfBeingBest) {
 // either end; and among equal arms each is best with probability 1 / arms.
 TEST(Accuracy, IntegrationMatchesClosedForms) {
   const BetaShapes against_flat[] = {{2.0, 1.0}, {0.5, 0.5}, {0.5, 20.5},
-                                     {20.5, 0.5}, {30.5, 970.5}};
+                                     {20.5, 0.5}, {30.5, 970.5},
+                                     {231.5, 4979.5}};
   for (const BetaShapes& x : against_flat) {
     SCOPED_TRACE(testing::Message() << "Beta(" << x.a << ", " << x.b << ")");
     const BetaShapes arms[] = {x, {1.0, 1.0}};
@@ -117,6 +118,25 @@ TEST(Accuracy, IntegrationMatchesClosedForms) {
   const BetaShapes three_alike[] = {{0.5, 20.5}, {0.5, 20.5}, {0.5, 20.5}};
   for (int j = 0; j < 3; ++j)
     EXPECT_NEAR(1.0 / 3.0, probability_best(three_alike, 3, j), 1e-10);
+}
+
+// Posteriors of thousands of trials are peaks a few thousandths wide, which
+// a quadrature over the whole of (0, 1) can fail to resolve; whatever it
+// loses shows as probabilities of being best that no longer add up to 1
+// (over (0, 1) in one piece these six summed to 0.84).
+TEST(Accuracy, IntegrationResolvesNarrowPosteriors) {
+  const BetaShapes arms[] = {
+      jeffreys_posterior(231, 5210), jeffreys_posterior(87, 2400),
+      jeffreys_posterior(95, 2310),  jeffreys_posterior(150, 4100),
+      jeffreys_posterior(166, 3900), jeffreys_posterior(58, 1300)};
+  const int count = sizeof arms / sizeof arms[0];
+  double sum = 0.0;
+  for (int j = 0; j < count; ++j) {
+    double error = 1.0;
+    sum += probability_best(arms, count, j, &error);
+    EXPECT_LT(error, 1e-8) << "arm " << j;
+  }
+  EXPECT_NEAR(1.0, sum, 1e-9);
 }
 
 }  // namespace

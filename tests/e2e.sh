@@ -209,6 +209,11 @@ printf '1 2 3 4\n5 x 7 8\n' >bad-token.txt
 run bad-token -- bad-token.txt
 expect_failure bad-token 1 'dravel: bad-token.txt:2: expected an integer: "x"'
 
+# A Ctrl-Z byte is no end of input, not even to a Windows program.
+printf '1 0 0 1\n\032 2 0 0 1\n' >ctrl-z.txt
+run ctrl-z -- ctrl-z.txt
+expect_failure ctrl-z 1 'dravel: ctrl-z.txt:2: expected an integer: "\x1a"'
+
 printf '1 2 3 4\n5 6\n' >cut-short.txt
 run cut-short -- cut-short.txt
 expect_failure cut-short 1 "dravel: cut-short.txt:2: incomplete record: 2 of 4 integers (id successes trials weight) before end of input"

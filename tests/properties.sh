@@ -34,14 +34,35 @@ trap 'rm -rf "$work"' EXIT
 # Every element of list file $1 matches the extended regex $2.
 all_match() { [ -s "$1" ] && ! grep -Evq "$2" "$1"; }
 
-# The variates' own code computes in SSE2 scalar doubles, not on the x87.
-# (The i386 calling convention still returns a double in st(0), so loads
-# and stores of the x87 stack are allowed; its arithmetic is not.)
+# The program's reals are SSE2 scalar doubles, not x87 ones. (The i386
+# calling convention still returns a double in st(0), so loads and stores
+# of the x87 stack are allowed; its arithmetic is not.)
+x87_arithmetic='\sf(i?(add|sub|subr|mul|div|divr)p?|sqrt|yl2x|yl2xp1|2xm1|scale|prem1?)\s'
+disassemble() {
+  "$objdump" -d --no-show-raw-insn --disassemble="$1" "$program" 2>/dev/null |
+    sed -n "/<$1>:\$/,\$p" >"$work/asm"
+  [ -s "$work/asm" ]
+}
+# A function of the program that computes with SSE2 and not on the x87.
 sse_arithmetic() {
-  local objdump=$1 symbol=$2 asm=$work/asm
-  "$objdump" -d --no-show-raw-insn --disassemble="$symbol" "$program" >"$asm" 2>/dev/null
-  grep -Eq '\s(add|sub|mul|div|sqrt)sd\s' "$asm" &&
-    ! grep -Eq '\sf(i?(add|sub|subr|mul|div|divr)p?|sqrt|yl2x|yl2xp1|2xm1|scale|prem1?)\s' "$asm"
+  disassemble "$1" && grep -Eq '\s(add|sub|mul|div|sqrt)sd\s' "$work/asm" &&
+    ! grep -Eq "$x87_arithmetic" "$work/asm"
+}
+# A function of the program that does no x87 arithmetic.
+no_x87_arithmetic() {
+  disassemble "$1" && ! grep -Eq "$x87_arithmetic" "$work/asm"
+}
+# weigh divides and multiplies; run_rounds holds the variates or calls
+# them; the variates are checked on their own where they are not inlined.
+check_floating_point() {
+  local prefix=$1 symbol
+  check "weigh computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z5weighPK6ArmRowPKiiPd"
+  check "run_rounds does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPi"
+  for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
+    if disassemble "$prefix$symbol"; then
+      check "$symbol computes with SSE2, not the x87" sse_arithmetic "$prefix$symbol"
+    fi
+  done
 }
 
 case $kind in
@@ -70,9 +91,7 @@ linux64 | linux32)
     check "calls __time64" grep -qx __time64 "$work/imports"
     check "does not call the 32-bit time" bash -c "! grep -qx time '$work/imports'"
     check "opens files with 64-bit offsets (fopen64)" grep -qx fopen64 "$work/imports"
-    for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
-      check "$symbol uses SSE2, not x87 arithmetic" sse_arithmetic "$objdump" "$symbol"
-    done
+    check_floating_point ""
   fi
 
   "${runner[@]}" "$program" "$table" >"$work/report"
@@ -120,9 +139,8 @@ windows)
     grep -q 'requestedExecutionLevel level=""asInvoker""' "$work/resources"
   check "manifest asks for no UI access" grep -q 'uiAccess=""false""' "$work/resources"
 
-  for symbol in __Z5randnv __Z5randgd __Z6betaFndd; do
-    check "$symbol uses SSE2, not x87 arithmetic" sse_arithmetic "$objdump" "$symbol"
-  done
+  # i686 Windows symbols carry a leading underscore.
+  check_floating_point _
 
   "${runner[@]}" "$program" "$table" >"$work/report"
   lines=$(wc -l <"$work/report")

@@ -1,11 +1,15 @@
 // Standard normal by ratio of uniforms with quadratic bounds:
 // J. L. Leva, "A fast normal random number generator", ACM TOMS 18(4), 1992.
+// Inline: the gamma loop calls it once or more per candidate.
+#ifndef DRAVEL_RANDOM_RANDN_H
+#define DRAVEL_RANDOM_RANDN_H
+
 #include <cmath>
 
 #include "random/mt19937.h"
-#include "random/variates.h"
 
-double randn() {
+// Standard normal. Two uniforms per candidate, the divisor first.
+inline double randn() {
   for (;;) {
     double u = realRand();
     double V = realRand();
@@ -23,3 +27,5 @@ double randn() {
     return v / u;
   }
 }
+
+#endif

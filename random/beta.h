@@ -1,0 +1,22 @@
+// Beta(a, b) as X / (X + Y) with X ~ Gamma(a), Y ~ Gamma(b) independent.
+#ifndef DRAVEL_RANDOM_BETA_H
+#define DRAVEL_RANDOM_BETA_H
+
+#include <cmath>
+
+#include "random/randg.h"
+
+// One beta draw for prepared shapes, X drawn completely before Y.
+inline double betaShaped(const GammaShape& a, const GammaShape& b) {
+  const double x = randgShaped(a);
+  const double y = randgShaped(b);
+  return x / (x + y);
+}
+
+// Beta(a, b); NaN, drawing nothing, unless both shapes are > 0.
+inline double betaFn(double a, double b) {
+  if (!(a > 0.0) || !(b > 0.0)) return NAN;
+  return betaShaped(gammaShape(a), gammaShape(b));
+}
+
+#endif

@@ -1,0 +1,140 @@
+// The bounds that settle the gamma method's logarithm test without a
+// logarithm must never accept a candidate that the test itself rejects.
+// Random candidates almost never land next to the test's boundary, so
+// these cases put u there on purpose: for each shape and normal, the last
+// uniform (a multiple of 2^-32) that the logarithm test accepts is found
+// by bisection, and the bounds are tried on the uniforms around it.
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "gtest/gtest.h"
+#include "random/log_test_bound.h"
+
+namespace {
+
+// The logarithm test as randg takes it.
+bool log_test(double u, double z2, double v, double d) {
+  return std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v));
+}
+
+double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
+
+struct Candidate {
+  double z2, v, d;
+};
+
+// d, v and z^2 as randg forms them from a working shape and a normal;
+// false if randg would drop the normal.
+bool make_candidate(double shape, double z, Candidate* out) {
+  const double d = shape - 1.0 / 3.0;
+  const double c = 1.0 / std::sqrt(9.0 * d);
+  double v = 1.0 + c * z;
+  if (v <= 0.0) return false;
+  out->v = v * v * v;
+  out->z2 = z * z;
+  out->d = d;
+  return true;
+}
+
+// Working shapes: shape 1, those of counts 0 (boosted to 1.5) to huge, and
+// one that is no count's.
+const double SHAPES[] = {1.0,        1.5,         2.5,         6.5,
+                         30.5,       300.5,       20000.5,     1000000.5,
+                         2147483647.5, 7.25};
+
+TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
+  std::mt19937 normals(12345u);
+  std::normal_distribution<double> normal(0.0, 1.5);
+  long boundaries = 0, settled_below = 0;
+  for (double shape : SHAPES) {
+    SCOPED_TRACE(shape);
+    for (int i = 0; i < 400; ++i) {
+      // A spread of normals, tails included, plus a few tiny ones.
+      const double z = (i < 8) ? std::ldexp(i - 3.5, -20) : normal(normals);
+      Candidate k;
+      if (!make_candidate(shape, z, &k)) continue;
+      // Every u accepts or none does: no boundary to probe.
+      if (log_test(uniform(0xffffffffu), k.z2, k.v, k.d)) continue;
+      if (!log_test(uniform(1), k.z2, k.v, k.d)) continue;
+      std::uint32_t lo = 1, hi = 0xffffffffu;  // lo accepts, hi does not
+      while (hi - lo > 1) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        (log_test(uniform(mid), k.z2, k.v, k.d) ? lo : hi) = mid;
+      }
+      ++boundaries;
+      for (std::int64_t step = -64; step <= 64; ++step) {
+        const std::int64_t at = static_cast<std::int64_t>(lo) + step;
+        if (at < 0 || at > 0xffffffffLL) continue;
+        const double u = uniform(static_cast<std::uint32_t>(at));
+        if (logTestSurelyAccepts(u, k.z2, k.v, k.d)) {
+          ASSERT_TRUE(log_test(u, k.z2, k.v, k.d))
+              << "z = " << z << ", u = " << u << ", " << step
+              << " steps from the boundary";
+        }
+      }
+      // A little below the boundary the bounds should already decide.
+      const double below = uniform(lo) * (1.0 - 1e-6);
+      if (logTestSurelyAccepts(below, k.z2, k.v, k.d)) ++settled_below;
+    }
+  }
+  EXPECT_GT(boundaries, 2000);
+  // Not a matter of correctness but of use: bounds that never decide
+  // would be exact too, and useless.
+  EXPECT_GT(settled_below, boundaries / 2);
+}
+
+// Candidates as randg meets them: whatever reaches the logarithm test,
+// settled by the bounds only where the test accepts.
+TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
+  std::mt19937 engine(777u);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_int_distribution<std::uint32_t> word;
+  for (double shape : SHAPES) {
+    SCOPED_TRACE(shape);
+    long reached = 0, accepted = 0, settled = 0;
+    for (int i = 0; i < 200000; ++i) {
+      Candidate k;
+      if (!make_candidate(shape, normal(engine), &k)) continue;
+      const double u = uniform(word(engine));
+      if (u <= 1.0 - 0.331 * k.z2 * k.z2) continue;  // squeezed
+      ++reached;
+      const bool exact = log_test(u, k.z2, k.v, k.d);
+      const bool sure = logTestSurelyAccepts(u, k.z2, k.v, k.d);
+      if (sure) {
+        ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
+      }
+      accepted += exact;
+      settled += sure;
+    }
+    ASSERT_GT(reached, 40000);
+    // Not a matter of correctness but of use. Measured: 64% at shape 1,
+    // 83% at 1.5 (a zero count), 95% at 2.5 and all but a few from 6.5 on.
+    EXPECT_GT(settled, accepted * (shape == 1.0 ? 5 : 8) / 10);
+  }
+}
+
+// u = 0 accepts (log 0 is -inf); the bounds may say so or stay silent,
+// and must not trip over the infinity-free arithmetic. Extreme v (a normal
+// near the drop limit, or far out) leaves the bounds silent.
+TEST(LogTestBound, EdgesOfTheRange) {
+  Candidate k;
+  ASSERT_TRUE(make_candidate(1.5, 2.0, &k));
+  if (logTestSurelyAccepts(0.0, k.z2, k.v, k.d)) {
+    EXPECT_TRUE(log_test(0.0, k.z2, k.v, k.d));
+  }
+  const double d = 1.5 - 1.0 / 3.0;
+  const double c = 1.0 / std::sqrt(9.0 * d);
+  const double extremes[] = {-1.0 / c * (1.0 - 1e-12), -0.99 / c, 9.0, 40.0};
+  for (double z : extremes) {
+    ASSERT_TRUE(make_candidate(1.5, z, &k)) << z;
+    for (std::uint32_t w : {0u, 1u, 0x80000000u, 0xffffffffu}) {
+      const double u = uniform(w);
+      if (logTestSurelyAccepts(u, k.z2, k.v, k.d)) {
+        EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
+      }
+    }
+  }
+}
+
+}  // namespace

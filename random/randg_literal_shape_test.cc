@@ -1,0 +1,35 @@
+// randg and betaFn are inline, so a caller with a literal shape lets the
+// compiler see the boost's exponent: for shape 0.5 it is 2.0, and GCC
+// rewrites pow(w, 2.0) as w * w, which differs from the library's pow in
+// about 1.35% of the uniforms w (measured over all 2^32 of them with
+// glibc: the cases where w^2 lies exactly halfway between two doubles).
+// Draws with a literal shape must still equal those with the same shape
+// known only at run time.
+#include <cstdint>
+#include <cstring>
+
+#include "gtest/gtest.h"
+#include "random/mt19937.h"
+#include "random/variates.h"
+#include "tests/reference/reference_variates.h"
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(LiteralShapes, BoostedDrawsMatchTheReference) {
+  volatile double half = 0.5;  // keeps the reference's shape opaque
+  ReferenceStream ref;
+  init_genrand(31337u);
+  reference_seed(&ref, 31337u);
+  for (long i = 0; i < 200000; ++i) {
+    const double got = (i % 2 == 0) ? randg(0.5) : betaFn(0.5, 0.5);
+    const double want = (i % 2 == 0) ? reference_randg(&ref, half)
+                                     : reference_beta(&ref, half, half);
+    ASSERT_TRUE(same_bits(got, want)) << "draw " << i;
+  }
+  EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());
+  EXPECT_GT(ref.paths.gamma_boosted, 200000);
+}
+
+}  // namespace

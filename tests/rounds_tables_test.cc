@@ -1,0 +1,91 @@
+// Whole runs of the rounds loop against the reference loop, over many
+// generated tables and seeds: every arm's wins and the generator's place
+// afterwards. The tables run from 2 to 1,000 arms and mix the counts that
+// take different paths: zeros (the boosted shape 0.5), all successes,
+// small and realistic counts, and counts up to 2^31 - 1.
+#include <cstdint>
+
+#include "command/arm_row.h"
+#include "command/rounds.h"
+#include "gtest/gtest.h"
+#include "random/mt19937.h"
+#include "tests/reference/reference_variates.h"
+
+namespace {
+
+const int MOST_ARMS = 1000;
+
+// A small generator of its own for the tables, so that they do not depend
+// on a library's distributions.
+struct TableMaker {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 4;
+  }
+  // 0 .. n - 1, n >= 1
+  std::int32_t below(std::int32_t n) {
+    return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
+  }
+};
+
+// Kind 0: tiny counts, zeros frequent. 1: realistic campaign counts.
+// 2: huge counts, up to INT32_MAX, with all-success and all-failure rows.
+// 3: a mixture of the three, row by row.
+void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
+  TableMaker m{seed};
+  for (int j = 0; j < arms; ++j) {
+    const int k = kind == 3 ? m.below(3) : kind;
+    std::int32_t trials, successes;
+    if (k == 0) {
+      trials = m.below(4);
+      successes = m.below(trials + 1);
+    } else if (k == 1) {
+      trials = 200 + m.below(50000);
+      successes = m.below(20) == 0 ? 0 : m.below(trials / 16 + 1);
+    } else {
+      trials = m.below(2) ? 2147483647 : 1000000 + m.below(1 << 30);
+      const int pick = m.below(4);
+      successes = pick == 0 ? 0 : pick == 1 ? trials : m.below(trials);
+    }
+    rows[j].id = j;
+    rows[j].successes = successes;
+    rows[j].trials = trials;
+    rows[j].weight = 1;
+  }
+}
+
+TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
+  static ArmRow rows[MOST_ARMS];
+  static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
+  const struct {
+    int arms;
+    int seeds;
+    int first_kind;  // the largest table only as the mixture, for time
+  } sizes[] = {{2, 12, 0}, {5, 12, 0}, {40, 6, 0}, {MOST_ARMS, 1, 3}};
+  int runs = 0;
+  for (const auto& size : sizes) {
+    for (int kind = size.first_kind; kind < 4; ++kind) {
+      for (int s = 0; s < size.seeds; ++s) {
+        const std::uint32_t seed = 1000u * kind + 7919u * s + size.arms;
+        SCOPED_TRACE(testing::Message() << size.arms << " arms, kind " << kind
+                                        << ", seed " << seed);
+        make_table(kind, size.arms, seed, rows);
+        for (int j = 0; j < size.arms; ++j) wins[j] = reference_wins[j] = 0;
+        init_genrand(seed);
+        run_rounds(rows, size.arms, wins);
+        ReferenceStream ref;
+        reference_seed(&ref, seed);
+        reference_rounds(&ref, rows, size.arms, reference_wins);
+        for (int j = 0; j < size.arms; ++j)
+          ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
+        ASSERT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32())
+            << "the rounds drew a different number of uniforms";
+        ++runs;
+      }
+    }
+  }
+  EXPECT_EQ(4 * (12 + 12 + 6) + 1, runs);
+}
+
+}  // namespace
