@@ -15,6 +15,12 @@ packages=(
   g++-mingw-w64-i686-posix  # dravelWin: i686 mingw-w64 GCC, windres, objdump
   wine32:i386         # runs the PE32 tests; 32-bit Wine needs no wine64
   wine
+  clang               # the fuzz preset: clang 14 with libFuzzer
+  libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
+  valgrind            # memcheck over the program
+  man-db              # man --warnings checks the manual page
+  groff-base          # the troff that man runs
+  dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
 )
 
 missing=()
