@@ -17,6 +17,7 @@
 #include "command/rounds.h"
 #include "random/mt19937.h"
 #include "gtest/gtest.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ std::int32_t g_wins[MAX_ARMS];
 double g_weighted[MAX_ARMS];
 
 const char* const TABLE_FILE = "allocate_test_table.txt";
-
-std::string slurp(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  return text;
-}
 
 struct Outcome {
   int status;

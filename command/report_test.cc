@@ -7,21 +7,13 @@
 #include "command/exit_status.h"
 #include "command/limits.h"
 #include "gtest/gtest.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
 double g_weighted[MAX_ARMS];
-
-std::string slurp(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  return text;
-}
 
 struct Printed {
   int status;
