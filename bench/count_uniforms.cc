@@ -1,8 +1,8 @@
 // Counts the uniforms that one dravel run on TABLE consumes, so that the
 // floor program can be given exactly that much work.
 //
-// It runs dravel's own betaFn over the table for the same 5,000 rounds, arms
-// in table order, from a known seed, and then finds where the generator
+// It reads the table and runs the rounds with dravel's own routines, from a
+// known seed, and then finds where the generator
 // stands by stepping an independent std::mt19937 (same seeding, same output
 // sequence) until it delivers the next outputs of dravel's generator.  The
 // position found is the number of 32-bit outputs consumed; every realRand
@@ -20,14 +20,16 @@
 #include <cstdint>
 #include <random>
 
+#include "command/exit_status.h"
+#include "command/limits.h"
+#include "command/rounds.h"
+#include "command/table.h"
 #include "random/mt19937.h"
-#include "random/variates.h"
 
-static const int MAX_ARMS = 65536;
-static const int ROUNDS = 5000;
 static const int PROBE = 4;
 
-static int id[MAX_ARMS], successes[MAX_ARMS], trials[MAX_ARMS], weight[MAX_ARMS];
+static ArmRow table[MAX_ARMS];
+static std::int32_t wins[MAX_ARMS];
 
 int main(int argc, char **argv)
 {
@@ -35,23 +37,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: count_uniforms TABLE [SEED]\n");
         return 2;
     }
-    std::FILE *in = std::fopen(argv[1], "r");
+    std::FILE *in = std::fopen(argv[1], "rb");
     if (!in) {
         std::fprintf(stderr, "count_uniforms: cannot open %s\n", argv[1]);
         return 1;
     }
-    int n = 0;
-    while (n < MAX_ARMS &&
-           std::fscanf(in, "%d%d%d%d", &id[n], &successes[n], &trials[n], &weight[n]) == 4)
-        ++n;
+    std::int32_t n = 0;
+    const int status = read_table(in, argv[1], table, wins, &n, stderr);
     std::fclose(in);
+    if (status != EXIT_OK) return status;
     std::uint32_t seed = argc > 2 ? (std::uint32_t)std::strtoul(argv[2], nullptr, 10) : 5489u;
 
+    // The program's own rounds loop, so the count is that of a real run.
     init_genrand(seed);
-    double sink = 0.0;
-    for (int round = 0; round < ROUNDS; ++round)
-        for (int j = 0; j < n; ++j)
-            sink += betaFn(successes[j] + 0.5, (trials[j] - successes[j]) + 0.5);
+    run_rounds(table, n, wins);
     std::uint32_t probe[PROBE];
     for (int k = 0; k < PROBE; ++k) probe[k] = (std::uint32_t)genrand_int32();
 
@@ -78,7 +77,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%llu\n", count);
-    std::fprintf(stderr, "count_uniforms: %d arms, %llu uniforms, %.4f per betaFn (sum %g)\n",
-                 n, count, n ? (double)count / ((double)ROUNDS * n) : 0.0, sink);
+    std::fprintf(stderr, "count_uniforms: %d arms, %llu uniforms, %.4f per betaFn\n",
+                 n, count, n ? (double)count / ((double)ROUNDS * n) : 0.0);
     return 0;
 }
