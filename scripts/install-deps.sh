@@ -21,6 +21,8 @@ packages=(
   man-db              # man --warnings checks the manual page
   groff-base          # the troff that man runs
   dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
+  file                # CPack's .deb generator runs it
+  unzip               # the test of the Windows package looks inside it
 )
 
 missing=()
