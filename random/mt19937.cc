@@ -3,8 +3,13 @@
 // ACM TOMACS 8(1), 1998, with the authors' 2002 initialisation by one seed.
 #include "random/mt19937.h"
 
+#include "random/simd_path.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+#include <immintrin.h>
 #endif
 
 namespace mt19937_state {
@@ -85,10 +90,86 @@ inline void deliver4(int k) {
 }
 #endif
 
+#if defined(DRAVEL_AVX2_PATH)
+#define DRAVEL_AVX2 __attribute__((target("avx2")))
+
+// twist4 eight words at a time.
+DRAVEL_AVX2 inline void twist8(int k, int p) {
+  const __m256i upper = _mm256_set1_epi32(static_cast<int>(UPPER_MASK));
+  const __m256i lower = _mm256_set1_epi32(static_cast<int>(LOWER_MASK));
+  const __m256i mag = _mm256_set1_epi32(static_cast<int>(mag01[1]));
+  const __m256i here =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k));
+  const __m256i next =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k + 1));
+  const __m256i partner =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + p));
+  const __m256i y = _mm256_or_si256(_mm256_and_si256(here, upper),
+                                    _mm256_and_si256(next, lower));
+  const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(y, 31), 31);
+  const __m256i word =
+      _mm256_xor_si256(_mm256_xor_si256(partner, _mm256_srli_epi32(y, 1)),
+                       _mm256_and_si256(odd, mag));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(mt + k), word);
+}
+
+// deliver4 eight words at a time: the same exact steps, four doubles per
+// multiply and add.
+DRAVEL_AVX2 inline void deliver8(int k) {
+  __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k));
+  y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+  y = _mm256_xor_si256(
+      y, _mm256_and_si256(_mm256_slli_epi32(y, 7),
+                          _mm256_set1_epi32(static_cast<int>(0x9d2c5680u))));
+  y = _mm256_xor_si256(
+      y, _mm256_and_si256(_mm256_slli_epi32(y, 15),
+                          _mm256_set1_epi32(static_cast<int>(0xefc60000u))));
+  y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+  const __m256i s =
+      _mm256_xor_si256(y, _mm256_set1_epi32(static_cast<int>(UPPER_MASK)));
+  const __m256d scale = _mm256_set1_pd(1.0 / 4294967296.0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d lo = _mm256_add_pd(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), scale),
+      half);
+  const __m256d hi = _mm256_add_pd(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), scale),
+      half);
+  _mm256_storeu_pd(block + k, lo);
+  _mm256_storeu_pd(block + k + 4, hi);
+}
+
+// Words 0 to N - 2 and the whole block's outputs. In groups of eight:
+// words 0 to 223 (28 groups) take partners 397 to 620, all still
+// unwritten, as in the one-at-a-time loop, where word 226 is the last to
+// read an unwritten partner (623); words 227 to 618 (49 groups) take
+// partners 0 to 391, each at least 220 words below its group, so written
+// by an earlier group. Each group reads word k + 8 before anything writes
+// it. The three words between and the four after go one at a time.
+DRAVEL_AVX2 void regenerate_avx2() {
+  int k = 0;
+  for (; k < 224; k += 8) twist8(k, k + M);
+  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
+  for (; k + 8 <= N - 1; k += 8) twist8(k, k + (M - N));
+  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
+  static_assert(N % 8 == 0, "the delivery has no tail");
+  for (k = 0; k < N; k += 8) deliver8(k);
+}
+#endif
+
 }  // namespace
 
 void regenerate() {
   if (mti == N + 1) init_genrand(DEFAULT_SEED);
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2) {
+    regenerate_avx2();
+    ++block_serial;
+    mti = 0;
+    return;
+  }
+#endif
   int k = 0;
 #if defined(__SSE2__)
   // Words 0 to 223 take partners 397 to 620, all still unwritten; words

@@ -2,8 +2,13 @@
 
 #include <cmath>
 
+#include "random/simd_path.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+#include <immintrin.h>
 #endif
 
 namespace leva_state {
@@ -30,6 +35,26 @@ inline bool accepts(double u, double V) {
   if (Q > 0.27846) return false;
   // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
   return !(v * v > -4.0 * u * u * std::log(u));
+}
+
+// The pairs from first + b to first + count - 1 one at a time, added to the
+// bits found so far; stores both bitmaps.
+inline void bound_tail(int first, int b, int count, std::uint64_t in,
+                       std::uint64_t op, std::uint64_t* inner,
+                       std::uint64_t* open) {
+  for (; b < count; ++b) {
+    const double u = block[first + b];
+    const double v = 1.7156 * (block[first + b + 1] - 0.5);
+    const double x = u - 0.449871;
+    const double y = std::fabs(v) + 0.386595;
+    const double Q = x * x + y * (0.196 * y - 0.25472 * x);
+    in |= static_cast<std::uint64_t>(Q <= 0.27597) << b;
+    op |= static_cast<std::uint64_t>((Q > 0.27597 && Q <= 0.27846) ||
+                                     u == 0.0)
+          << b;
+  }
+  *inner = in;
+  *open = op;
 }
 
 // Bit b of *inner: the quadratic inner bound accepts the pair at first + b;
@@ -67,20 +92,45 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
 #endif
-  for (; b < count; ++b) {
-    const double u = block[first + b];
-    const double v = 1.7156 * (block[first + b + 1] - 0.5);
-    const double x = u - 0.449871;
-    const double y = std::fabs(v) + 0.386595;
-    const double Q = x * x + y * (0.196 * y - 0.25472 * x);
-    in |= static_cast<std::uint64_t>(Q <= 0.27597) << b;
-    op |= static_cast<std::uint64_t>((Q > 0.27597 && Q <= 0.27846) ||
-                                     u == 0.0)
-          << b;
-  }
-  *inner = in;
-  *open = op;
+  bound_tail(first, b, count, in, op, inner, open);
 }
+
+#if defined(DRAVEL_AVX2_PATH)
+// bound_pairs four pairs at a time, the same operations on each lane.
+__attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
+                                                      std::uint64_t* inner,
+                                                      std::uint64_t* open) {
+  std::uint64_t in = 0;
+  std::uint64_t op = 0;
+  int b = 0;
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (; b + 3 < count; b += 4) {
+    const double* at = block + first + b;
+    const __m256d u = _mm256_loadu_pd(at);
+    const __m256d V = _mm256_loadu_pd(at + 1);
+    const __m256d v = _mm256_mul_pd(_mm256_set1_pd(1.7156),
+                                    _mm256_sub_pd(V, _mm256_set1_pd(0.5)));
+    const __m256d x = _mm256_sub_pd(u, _mm256_set1_pd(0.449871));
+    const __m256d y =
+        _mm256_add_pd(_mm256_andnot_pd(sign, v), _mm256_set1_pd(0.386595));
+    const __m256d Q = _mm256_add_pd(
+        _mm256_mul_pd(x, x),
+        _mm256_mul_pd(y, _mm256_sub_pd(
+                             _mm256_mul_pd(_mm256_set1_pd(0.196), y),
+                             _mm256_mul_pd(_mm256_set1_pd(0.25472), x))));
+    // Ordered, non-signalling: the predicates of SSE2's cmple and cmpeq.
+    const unsigned lo = static_cast<unsigned>(_mm256_movemask_pd(
+        _mm256_cmp_pd(Q, _mm256_set1_pd(0.27597), _CMP_LE_OS)));
+    const unsigned hi = static_cast<unsigned>(_mm256_movemask_pd(
+        _mm256_cmp_pd(Q, _mm256_set1_pd(0.27846), _CMP_LE_OS)));
+    const unsigned zero = static_cast<unsigned>(_mm256_movemask_pd(
+        _mm256_cmp_pd(u, _mm256_setzero_pd(), _CMP_EQ_OQ)));
+    in |= static_cast<std::uint64_t>(lo) << b;
+    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+  }
+  bound_tail(first, b, count, in, op, inner, open);
+}
+#endif
 
 }  // namespace
 
@@ -90,7 +140,12 @@ void judge_block() {
     // N - 1 pairs lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
     std::uint64_t bits, open;
-    bound_pairs(first, count, &bits, &open);
+#if defined(DRAVEL_AVX2_PATH)
+    if (simd_path::avx2)
+      bound_pairs_avx2(first, count, &bits, &open);
+    else
+#endif
+      bound_pairs(first, count, &bits, &open);
     // About 1% of pairs: the band between the bounds, or u = 0.
     while (open != 0) {
       const int b = lowest_bit(open);

@@ -1,0 +1,26 @@
+#include "random/simd_path.h"
+
+namespace simd_path {
+
+bool avx2_available() {
+#if defined(DRAVEL_AVX2_PATH)
+  // Called from a start-up initialiser, possibly before the runtime's own
+  // CPU probe has run. The check also covers the operating system saving
+  // the wide registers.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// Zero (the baseline) until this runs: a draw made by another start-up
+// initialiser is still correct, only slower.
+bool avx2 = avx2_available();
+
+bool use_avx2(bool want) {
+  avx2 = want && avx2_available();
+  return avx2;
+}
+
+}  // namespace simd_path

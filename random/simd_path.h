@@ -1,0 +1,26 @@
+// Which instructions the generator's block loops (the twist, the delivery
+// and the judging of Leva's pairs) run on. Both paths perform the same IEEE
+// operations in the same order, so the choice changes speed, never a bit of
+// the stream.
+#ifndef DRAVEL_RANDOM_SIMD_PATH_H
+#define DRAVEL_RANDOM_SIMD_PATH_H
+
+// GCC and Clang compile single functions for AVX2 with the target
+// attribute. Not on 32-bit Windows: its stack only promises 4-byte
+// alignment, and a spilled 32-byte register there is not worth the risk.
+#if defined(__GNUC__) && defined(__SSE2__) && \
+    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define DRAVEL_AVX2_PATH 1
+#endif
+
+namespace simd_path {
+// Set before main from the CPU; read once per block.
+extern bool avx2;
+// Whether the CPU running this build can take the AVX2 path.
+bool avx2_available();
+// For tests only: asks for the AVX2 path (true) or the baseline (false) and
+// returns whether the AVX2 path is now the one in use.
+bool use_avx2(bool want);
+}  // namespace simd_path
+
+#endif

@@ -1,0 +1,133 @@
+// The AVX2 block loops against the SSE2 ones, on the same states: every
+// delivered double and every bit of the Leva bitmap must agree. The other
+// tests of the generator and the variates check whichever path this CPU
+// runs against independent oracles; this one ties the two paths together.
+#include "random/simd_path.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "random/mt19937.h"
+#include "random/randn.h"
+
+namespace {
+
+using mt19937_state::N;
+using leva_state::WORDS;
+
+struct Blocks {
+  std::vector<double> words;
+  std::vector<std::uint64_t> accepted;
+};
+
+// Regenerates and judges `count` blocks from `seed` on the chosen path.
+Blocks run_blocks(bool avx2, std::uint32_t seed, int count) {
+  EXPECT_EQ(avx2, simd_path::use_avx2(avx2));
+  Blocks out;
+  init_genrand(seed);
+  for (int i = 0; i < count; ++i) {
+    mt19937_state::regenerate();
+    leva_state::judge_block();
+    out.words.insert(out.words.end(), mt19937_state::block,
+                     mt19937_state::block + N);
+    out.accepted.insert(out.accepted.end(), leva_state::accepted,
+                        leva_state::accepted + WORDS);
+  }
+  return out;
+}
+
+// Both paths judge the block as it stands, and must agree.
+void expect_same_judgement(const char* what) {
+  SCOPED_TRACE(what);
+  simd_path::use_avx2(false);
+  leva_state::judge_block();
+  std::uint64_t baseline[WORDS];
+  std::memcpy(baseline, leva_state::accepted, sizeof baseline);
+  ASSERT_TRUE(simd_path::use_avx2(true));
+  leva_state::judge_block();
+  for (int w = 0; w < WORDS; ++w)
+    EXPECT_EQ(baseline[w], leva_state::accepted[w]) << "bitmap word " << w;
+}
+
+class SimdPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!simd_path::avx2_available())
+      GTEST_SKIP() << "this CPU or build has no AVX2 path";
+  }
+  // Back to the path the program would pick, with a fresh stream.
+  void TearDown() override {
+    simd_path::use_avx2(true);
+    init_genrand(5489u);
+  }
+};
+
+TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
+  const std::uint32_t seeds[] = {0u, 5489u, 4294967295u, 20261220u};
+  const int count = 3000;
+  for (std::uint32_t seed : seeds) {
+    SCOPED_TRACE(seed);
+    const Blocks sse2 = run_blocks(false, seed, count);
+    const Blocks avx2 = run_blocks(true, seed, count);
+    ASSERT_EQ(0, std::memcmp(sse2.words.data(), avx2.words.data(),
+                             sse2.words.size() * sizeof(double)));
+    for (std::size_t i = 0; i < sse2.accepted.size(); ++i)
+      ASSERT_EQ(sse2.accepted[i], avx2.accepted[i])
+          << "block " << i / WORDS << ", bitmap word " << i % WORDS;
+  }
+}
+
+// Blocks no seed is likely to give: a zero divisor (which only the plain
+// test may judge), pairs close to both quadratic bounds, and the extremes
+// 0 and 1 - 2^-32, at every offset within a vector and at the end of the
+// block where the wide loop hands over to the one-at-a-time tail.
+TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
+  std::mt19937 engine(99u);
+  double* block = mt19937_state::block;
+  for (int k = 0; k < N; ++k)
+    block[k] = (k % 5 == 2) ? 0.0 : engine() / 4294967296.0;
+  expect_same_judgement("zeros among uniforms");
+
+  // Pairs whose Q lies within a few steps of 2^-32 of either bound: for a
+  // divisor u, solve 0.196 y^2 - 0.25472 x y + x^2 = bound for y, take V
+  // from |v| = y - 0.386595 on either side of 0.5, and round V to the grid.
+  const double bounds[] = {0.27597, 0.27846};
+  int i = 0;
+  for (int n = 0; i + 1 < N; ++n, i += 2) {
+    const double u = 0.15 + 0.7 * (n % 53) / 53.0;
+    const double x = u - 0.449871;
+    const double c = bounds[n % 2];
+    const double disc = 0.25472 * x * 0.25472 * x - 4 * 0.196 * (x * x - c);
+    const double y = (0.25472 * x + std::sqrt(disc)) / (2 * 0.196);
+    const double v = (y - 0.386595) / 1.7156;
+    const double V = (n % 4 < 2) ? 0.5 + v : 0.5 - v;
+    const double jitter = static_cast<double>(n % 7 - 3);
+    block[i] = std::floor(u * 4294967296.0) / 4294967296.0;
+    block[i + 1] = (std::floor(V * 4294967296.0) + jitter) / 4294967296.0;
+  }
+  block[N - 1] = 0.0;
+  // The fixture must really sit at the bounds, both sides of each.
+  int below = 0, above = 0;
+  for (int k = 0; k + 1 < N; k += 2) {
+    const double x = block[k] - 0.449871;
+    const double y = std::fabs(1.7156 * (block[k + 1] - 0.5)) + 0.386595;
+    const double Q = x * x + y * (0.196 * y - 0.25472 * x);
+    const double c = bounds[(k / 2) % 2];
+    if (Q <= c && Q > c - 1e-8) ++below;
+    if (Q > c && Q < c + 1e-8) ++above;
+  }
+  ASSERT_GT(below, 50);
+  ASSERT_GT(above, 50);
+  expect_same_judgement("pairs at the bounds");
+
+  for (int k = 0; k < N; ++k)
+    block[k] = (k % 3 == 0) ? 0.0 : (k % 3 == 1) ? 4294967295.0 / 4294967296.0
+                                                 : 0.5;
+  expect_same_judgement("extremes");
+}
+
+}  // namespace
