@@ -200,7 +200,8 @@ def git_revision():
     head = git("rev-parse", "--short", "HEAD")
     if not head:
         return "a tree outside git"
-    dirty = git("status", "--porcelain", "--untracked-files=no")
+    # The report being rewritten is this run's own output, not a change.
+    dirty = git("status", "--porcelain", "--untracked-files=no", "--", ".", ":!docs")
     sources = git("log", "-1", "--format=%h %s", "--", "command", "random")
     text = "tree at %s%s" % (head, " with local changes" if dirty else "")
     if sources:
@@ -412,7 +413,7 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
         "",
         "- **dravel**: the program under test (`%s`)." % shown_path(args.dravel),
         "- **floor**: a plain MT19937 (32-bit words) producing as many doubles output × 2^-32 as dravel's run "
-        "consumes; the count comes from `count_uniforms`, which runs dravel's own `betaFn` over the table and "
+        "consumes; the count comes from `count_uniforms`, which reads the table and plays the rounds with dravel's own routines and "
         "locates the generator's position against `std::mt19937`.",
         "- **GSL**: `gsl_ran_beta` over `gsl_rng_mt19937` (`bench/peer_gsl.c`).",
         "- **numpy**: `Generator.beta` over `MT19937` on blocks of rounds × arms, `argmax` per row "
