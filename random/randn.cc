@@ -22,17 +22,22 @@ namespace {
 using mt19937_state::N;
 using mt19937_state::block;
 
+// The quadratic form that both bounds test, for divisor u and numerator v.
+inline double quadratic(double u, double v) {
+  const double x = u - X_SHIFT;
+  const double y = std::fabs(v) + Y_SHIFT;
+  return x * x + y * (Q_YY * y - Q_XY * x);
+}
+
 // The candidate's fate as the loop decides it, u first, then V.
 inline bool accepts(double u, double V) {
   // u = 0 (once in 2^32 pairs) has no ratio v / u and makes the exact test
   // 0 * inf; the pair is dropped like any rejected candidate.
   if (u == 0.0) return false;
-  const double v = 1.7156 * (V - 0.5);
-  const double x = u - 0.449871;
-  const double y = std::fabs(v) + 0.386595;
-  const double Q = x * x + y * (0.196 * y - 0.25472 * x);
-  if (Q <= 0.27597) return true;
-  if (Q > 0.27846) return false;
+  const double v = numerator(V);
+  const double Q = quadratic(u, v);
+  if (Q <= INNER) return true;
+  if (Q > OUTER) return false;
   // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
   return !(v * v > -4.0 * u * u * std::log(u));
 }
@@ -44,13 +49,9 @@ inline void bound_tail(int first, int b, int count, std::uint64_t in,
                        std::uint64_t* open) {
   for (; b < count; ++b) {
     const double u = block[first + b];
-    const double v = 1.7156 * (block[first + b + 1] - 0.5);
-    const double x = u - 0.449871;
-    const double y = std::fabs(v) + 0.386595;
-    const double Q = x * x + y * (0.196 * y - 0.25472 * x);
-    in |= static_cast<std::uint64_t>(Q <= 0.27597) << b;
-    op |= static_cast<std::uint64_t>((Q > 0.27597 && Q <= 0.27846) ||
-                                     u == 0.0)
+    const double Q = quadratic(u, numerator(block[first + b + 1]));
+    in |= static_cast<std::uint64_t>(Q <= INNER) << b;
+    op |= static_cast<std::uint64_t>((Q > INNER && Q <= OUTER) || u == 0.0)
           << b;
   }
   *inner = in;
@@ -74,18 +75,18 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
     const __m128d u = _mm_loadu_pd(at);
     const __m128d V = _mm_loadu_pd(at + 1);
     const __m128d v =
-        _mm_mul_pd(_mm_set1_pd(1.7156), _mm_sub_pd(V, _mm_set1_pd(0.5)));
-    const __m128d x = _mm_sub_pd(u, _mm_set1_pd(0.449871));
+        _mm_mul_pd(_mm_set1_pd(V_SCALE), _mm_sub_pd(V, _mm_set1_pd(0.5)));
+    const __m128d x = _mm_sub_pd(u, _mm_set1_pd(X_SHIFT));
     const __m128d y =
-        _mm_add_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(0.386595));
+        _mm_add_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(Y_SHIFT));
     const __m128d Q = _mm_add_pd(
         _mm_mul_pd(x, x),
-        _mm_mul_pd(y, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.196), y),
-                                 _mm_mul_pd(_mm_set1_pd(0.25472), x))));
+        _mm_mul_pd(y, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(Q_YY), y),
+                                 _mm_mul_pd(_mm_set1_pd(Q_XY), x))));
     const unsigned lo = static_cast<unsigned>(
-        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(0.27597))));
+        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(INNER))));
     const unsigned hi = static_cast<unsigned>(
-        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(0.27846))));
+        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(OUTER))));
     const unsigned zero = static_cast<unsigned>(
         _mm_movemask_pd(_mm_cmpeq_pd(u, _mm_setzero_pd())));
     in |= static_cast<std::uint64_t>(lo) << b;
@@ -108,21 +109,21 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
     const double* at = block + first + b;
     const __m256d u = _mm256_loadu_pd(at);
     const __m256d V = _mm256_loadu_pd(at + 1);
-    const __m256d v = _mm256_mul_pd(_mm256_set1_pd(1.7156),
+    const __m256d v = _mm256_mul_pd(_mm256_set1_pd(V_SCALE),
                                     _mm256_sub_pd(V, _mm256_set1_pd(0.5)));
-    const __m256d x = _mm256_sub_pd(u, _mm256_set1_pd(0.449871));
+    const __m256d x = _mm256_sub_pd(u, _mm256_set1_pd(X_SHIFT));
     const __m256d y =
-        _mm256_add_pd(_mm256_andnot_pd(sign, v), _mm256_set1_pd(0.386595));
+        _mm256_add_pd(_mm256_andnot_pd(sign, v), _mm256_set1_pd(Y_SHIFT));
     const __m256d Q = _mm256_add_pd(
         _mm256_mul_pd(x, x),
         _mm256_mul_pd(y, _mm256_sub_pd(
-                             _mm256_mul_pd(_mm256_set1_pd(0.196), y),
-                             _mm256_mul_pd(_mm256_set1_pd(0.25472), x))));
+                             _mm256_mul_pd(_mm256_set1_pd(Q_YY), y),
+                             _mm256_mul_pd(_mm256_set1_pd(Q_XY), x))));
     // Ordered, non-signalling: the predicates of SSE2's cmple and cmpeq.
     const unsigned lo = static_cast<unsigned>(_mm256_movemask_pd(
-        _mm256_cmp_pd(Q, _mm256_set1_pd(0.27597), _CMP_LE_OS)));
+        _mm256_cmp_pd(Q, _mm256_set1_pd(INNER), _CMP_LE_OS)));
     const unsigned hi = static_cast<unsigned>(_mm256_movemask_pd(
-        _mm256_cmp_pd(Q, _mm256_set1_pd(0.27846), _CMP_LE_OS)));
+        _mm256_cmp_pd(Q, _mm256_set1_pd(OUTER), _CMP_LE_OS)));
     const unsigned zero = static_cast<unsigned>(_mm256_movemask_pd(
         _mm256_cmp_pd(u, _mm256_setzero_pd(), _CMP_EQ_OQ)));
     in |= static_cast<std::uint64_t>(lo) << b;
@@ -168,7 +169,6 @@ double randnLoop() {
     const double u = realRand();
     const double V = realRand();
     if (!leva_state::accepts(u, V)) continue;
-    const double v = 1.7156 * (V - 0.5);
-    return v / u;
+    return leva_state::numerator(V) / u;
   }
 }

@@ -15,6 +15,20 @@
 #include "random/mt19937.h"
 
 namespace leva_state {
+// Leva's constants: v = V_SCALE (V - 1/2); x = u - X_SHIFT and
+// y = |v| + Y_SHIFT; Q = x^2 + y (Q_YY y - Q_XY x), accepted at once up to
+// INNER, rejected at once above OUTER.
+const double V_SCALE = 1.7156;
+const double X_SHIFT = 0.449871;
+const double Y_SHIFT = 0.386595;
+const double Q_YY = 0.196;
+const double Q_XY = 0.25472;
+const double INNER = 0.27597;
+const double OUTER = 0.27846;
+
+// The candidate's numerator from its second uniform.
+inline double numerator(double V) { return V_SCALE * (V - 0.5); }
+
 const int WORDS = (mt19937_state::N + 63) / 64;
 // For the block whose serial is `serial`: bit i says that the pair of words
 // i and i + 1 is accepted. The pair at N - 1 straddles two blocks and is
@@ -56,7 +70,7 @@ inline double randn() {
       const int a = p + leva_state::lowest_bit(ahead);
       mti = a + 2;
       const double u = block[a];
-      const double v = 1.7156 * (block[a + 1] - 0.5);
+      const double v = leva_state::numerator(block[a + 1]);
       return v / u;
     }
   }
