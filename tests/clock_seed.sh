@@ -30,14 +30,18 @@ trap 'rm -rf "$work"' EXIT
 # the bracketed runs are quick.
 "${program[@]}" "$table" >/dev/null
 
+# time() reads the kernel's coarse clock, which is updated once a tick and
+# so may still show the previous second for a few milliseconds after date(1)
+# shows the new one. The run therefore starts a tenth of a second into a
+# second, and the bracket counts only when its first read is that late.
+late_ns=100000000
 for attempt in 1 2 3 4 5; do
-  # Start just after a second turns, to leave the run the whole second.
   ns=$(date +%N)
-  sleep "0.$(printf '%09d' $((1000000000 - 10#$ns)))"
-  before=$(date +%s)
+  sleep "0.$(printf '%09d' $(( (1000000000 - 10#$ns + late_ns) % 1000000000 )))"
+  read -r before before_ns < <(date '+%s %N')
   "${program[@]}" "$table" >"$work/run"
   after=$(date +%s)
-  if [ "$before" -eq "$after" ]; then
+  if [ "$before" -eq "$after" ] && [ $((10#$before_ns)) -ge $((late_ns / 2)) ]; then
     seed=$((before & 0xffffffff))
     "${tool[@]}" --seed "$seed" "$table" >"$work/expected"
     sed -i 's/\r$//' "$work/run" "$work/expected"
@@ -53,7 +57,7 @@ for attempt in 1 2 3 4 5; do
     echo "clock_seed: the run within second $before did not print seed $seed's report" >&2
     exit 1
   fi
-  echo "clock_seed: attempt $attempt crossed a second ($before to $after); again"
+  echo "clock_seed: attempt $attempt did not fit in one second ($before.$before_ns to $after); again"
 done
 echo "clock_seed: no run fitted in one second in 5 attempts" >&2
 exit 1
