@@ -13,9 +13,11 @@ void run_rounds(const ArmRow table[], std::int32_t row_count,
       // The table reader guarantees 0 <= successes <= trials, so the
       // failure count cannot overflow and both shapes are at least 0.5:
       // betaFn's check for shapes that are not > 0 can be skipped.
-      const double draw = betaShaped(
-          gammaShape(static_cast<double>(arm.successes) + 0.5),
-          gammaShape(static_cast<double>(arm.trials - arm.successes) + 0.5));
+      GammaShape success, failure;
+      gammaShapes(static_cast<double>(arm.successes) + 0.5,
+                  static_cast<double>(arm.trials - arm.successes) + 0.5,
+                  &success, &failure);
+      const double draw = betaShaped(success, failure);
       // A NaN draw compares false and never leads.
       if (draw > best_value) {
         best = j;

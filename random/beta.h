@@ -4,10 +4,13 @@
 
 #include <cmath>
 
+#include "random/beta_paired.h"
 #include "random/randg.h"
 
 // One beta draw for prepared shapes, X drawn completely before Y.
 inline double betaShaped(const GammaShape& a, const GammaShape& b) {
+  double draw;
+  if (betaPaired(a, b, &draw)) return draw;
   const double x = randgShaped(a);
   const double y = randgShaped(b);
   return x / (x + y);
@@ -16,7 +19,9 @@ inline double betaShaped(const GammaShape& a, const GammaShape& b) {
 // Beta(a, b); NaN, drawing nothing, unless both shapes are > 0.
 inline double betaFn(double a, double b) {
   if (!(a > 0.0) || !(b > 0.0)) return NAN;
-  return betaShaped(gammaShape(a), gammaShape(b));
+  GammaShape ga, gb;
+  gammaShapes(a, b, &ga, &gb);
+  return betaShaped(ga, gb);
 }
 
 #endif

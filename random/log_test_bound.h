@@ -39,23 +39,25 @@
 #ifndef DRAVEL_RANDOM_LOG_TEST_BOUND_H
 #define DRAVEL_RANDOM_LOG_TEST_BOUND_H
 
-#include <cmath>
+#include "random/double2.h"
 
 // True only if log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) holds for the
 // platform's log; false says nothing. For 0 <= u < 1, v > 0 and d > 0.
-inline bool logTestSurelyAccepts(double u, double z2, double v, double d) {
-  const double t = u - 1.0;
-  const double log_u_above =
+// Real is double, or double2 for two candidates at once (a lane mask back).
+template <class Real>
+inline auto logTestSurelyAccepts(Real u, Real z2, Real v, Real d) {
+  const Real t = u - 1.0;
+  const Real log_u_above =
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;
-  const double w = (v - 1.0) / (v + 1.0);
-  const double aw = std::fabs(w);
-  const double w2 = w * w;
-  const double series =
+  const Real w = (v - 1.0) / (v + 1.0);
+  const Real aw = magnitude(w);
+  const Real w2 = w * w;
+  const Real series =
       w * (1.0 + w2 * (1.0 / 3.0 + w2 * (1.0 / 5.0 + w2 * (1.0 / 7.0))));
-  const double w8 = (w2 * w2) * (w2 * w2);
+  const Real w8 = (w2 * w2) * (w2 * w2);
   // 2 |w|^9 / (9 (1 - w^2)) <= (2/9) (16/7) |w|^9 where the bound is used.
-  const double rest = (2.0 / 9.0) * (16.0 / 7.0) * (aw * w8);
-  const double log_v_below = 2.0 * series - rest - aw * 0x1p-36;
+  const Real rest = (2.0 / 9.0) * (16.0 / 7.0) * (aw * w8);
+  const Real log_v_below = 2.0 * series - rest - aw * 0x1p-36;
   // Outside |w| <= 3/4 the bound is not trusted; it is still computed, on
   // finite values, so that the answer needs no branch.
   return (aw <= 0.75) & (log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));

@@ -27,15 +27,61 @@ struct GammaShape {
 // draws would depend on how the shape was written.
 double boostPower(double w, double a);
 
+// The working shape's d and c; Real is double, or double2 for two shapes.
+template <class Real>
+inline Real workingD(Real shape) {
+  return shape - 1.0 / 3.0;
+}
+inline double workingC(double d) { return 1.0 / std::sqrt(9.0 * d); }
+#if DRAVEL_DOUBLE2
+inline double2 workingC(double2 d) { return 1.0 / sqrt2(9.0 * d); }
+#endif
+
+// Shapes below 1 are drawn at a + 1, then boosted.
+inline bool isBoosted(double a) { return a < 1.0; }
+inline double workingShape(double a) { return isBoosted(a) ? a + 1.0 : a; }
+
 // For a > 0 only.
 inline GammaShape gammaShape(double a) {
   GammaShape g;
   g.a = a;
-  g.boosted = a < 1.0;
-  const double shape = g.boosted ? a + 1.0 : a;
-  g.d = shape - 1.0 / 3.0;
-  g.c = 1.0 / std::sqrt(9.0 * g.d);
+  g.boosted = isBoosted(a);
+  g.d = workingD(workingShape(a));
+  g.c = workingC(g.d);
   return g;
+}
+
+// gammaShape of both shapes of a beta draw, the same operations on each; the
+// two square roots and the two divisions take one instruction each.
+inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
+#if DRAVEL_DOUBLE2
+  ga->a = a;
+  gb->a = b;
+  ga->boosted = isBoosted(a);
+  gb->boosted = isBoosted(b);
+  const double2 d = workingD(double2{workingShape(a), workingShape(b)});
+  const double2 c = workingC(d);
+  ga->d = d[0];
+  gb->d = d[1];
+  ga->c = c[0];
+  gb->c = c[1];
+#else
+  *ga = gammaShape(a);
+  *gb = gammaShape(b);
+#endif
+}
+
+// Whether the candidate is accepted without a logarithm: by the squeeze,
+// or by the bounds. For one candidate or (double2) two.
+//
+// The squeeze constant is 0.331, ten times the paper's 0.0331: it accepts
+// less, so about 30% of candidates go on to the logarithm test, and most of
+// those are settled by bounds without a logarithm. Both quick tests are
+// evaluated and combined without a branch: the squeeze alone would miss
+// for 30% of candidates, unpredictably.
+template <class Real>
+inline auto quickAccept(Real u, Real z2, Real v, Real d) {
+  return (u <= 1.0 - 0.331 * z2 * z2) | logTestSurelyAccepts(u, z2, v, d);
 }
 
 // One gamma draw for a prepared shape; randg(a) is randgShaped(gammaShape(a)).
@@ -51,15 +97,8 @@ inline double randgShaped(const GammaShape& g) {
     v = v * v * v;
     const double u = realRand();
     const double z2 = z * z;
-    // The squeeze constant is 0.331, ten times the paper's 0.0331: it
-    // accepts less, so about 30% of candidates go on to the logarithm
-    // test, and most of those are settled by bounds without a logarithm.
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
-    // Both quick tests are evaluated and combined without a branch: the
-    // squeeze alone would miss for 30% of candidates, unpredictably.
-    const bool quick = (u <= 1.0 - 0.331 * z2 * z2) |
-                       logTestSurelyAccepts(u, z2, v, d);
-    if (quick || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
+    if (quickAccept(u, z2, v, d) || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
       if (!g.boosted) return d * v;
       double w;
       do w = realRand(); while (w == 0.0);

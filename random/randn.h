@@ -26,8 +26,11 @@ const double Q_XY = 0.25472;
 const double INNER = 0.27597;
 const double OUTER = 0.27846;
 
-// The candidate's numerator from its second uniform.
-inline double numerator(double V) { return V_SCALE * (V - 0.5); }
+// The candidate's numerator from its second uniform (or from each lane's).
+template <class Real>
+inline Real numerator(Real V) {
+  return V_SCALE * (V - 0.5);
+}
 
 const int WORDS = (mt19937_state::N + 63) / 64;
 // For the block whose serial is `serial`: bit i says that the pair of words
@@ -51,6 +54,20 @@ inline int lowest_bit(std::uint64_t bits) {
   return n;
 #endif
 }
+
+// Judges the current block's pairs unless that is done.
+inline void judge_current() {
+  if (serial != mt19937_state::block_serial) judge_block();
+}
+
+// The start of the first accepted candidate among p, p + 2, p + 4, ... that
+// the bitmap word of p shows, or -1 when it shows none (about 1 call in
+// 100, near the end of a word). For 0 <= p < N, the block judged.
+inline int accepted_from(int p) {
+  const std::uint64_t ahead =
+      (accepted[p >> 6] >> (p & 63)) & 0x5555555555555555ull;
+  return ahead != 0 ? p + lowest_bit(ahead) : -1;
+}
 }  // namespace leva_state
 
 // The plain candidate loop, from wherever the stream stands.
@@ -60,18 +77,11 @@ double randnLoop();
 inline double randn() {
   using namespace mt19937_state;
   if (mti < N) {
-    if (leva_state::serial != block_serial) leva_state::judge_block();
-    const int p = mti;
-    // Candidates start at p, p + 2, p + 4, ...: every other bit from p on.
-    const std::uint64_t ahead =
-        (leva_state::accepted[p >> 6] >> (p & 63)) & 0x5555555555555555ull;
-    // Zero for about 1 call in 100, near the end of a word.
-    if (ahead != 0) {
-      const int a = p + leva_state::lowest_bit(ahead);
+    leva_state::judge_current();
+    const int a = leva_state::accepted_from(mti);
+    if (a >= 0) {
       mti = a + 2;
-      const double u = block[a];
-      const double v = leva_state::numerator(block[a + 1]);
-      return v / u;
+      return leva_state::numerator(block[a + 1]) / block[a];
     }
   }
   return randnLoop();

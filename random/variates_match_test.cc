@@ -117,6 +117,57 @@ TEST(VariatesMatchReference, BetaFnOverTableShapes) {
   EXPECT_GT(ref.paths.gamma_log_reject, 0);
 }
 
+// betaPaired either draws exactly what the plain beta draw gives, or
+// declines without moving the stream; both happen, the drawing far more
+// often. (The comparison's extra output after each call moves the next call
+// to a new alignment, so pairs meet the ends of bitmap words and blocks.)
+TEST(VariatesMatchReference, PairedBetaDrawsThePlainDrawOrNothing) {
+  const int counts[][2] = {{0, 0}, {0, 20}, {3, 10}, {1, 2}, {30, 1000},
+                           {1000, 1000000}};
+  const int n_rows = sizeof counts / sizeof counts[0];
+  ReferenceStream ref;
+  seed_both(&ref, 4242u);
+  long drawn = 0, declined = 0;
+  for (long i = 0; i < CALLS / 4; ++i) {
+    const int* row = counts[i % n_rows];
+    const double a = row[0] + 0.5;
+    const double b = (row[1] - row[0]) + 0.5;
+    GammaShape ga, gb;
+    gammaShapes(a, b, &ga, &gb);
+    double draw;
+    if (betaPaired(ga, gb, &draw)) {
+      ++drawn;
+      if (!agree(draw, reference_beta(&ref, a, b), &ref, "betaPaired", i))
+        return;
+    } else {
+      ++declined;
+      // Nothing drawn on either side: the next outputs must still agree.
+      if (!agree(0.0, 0.0, &ref, "a declining betaPaired", i)) return;
+    }
+  }
+  EXPECT_GT(drawn, 4 * declined);
+  EXPECT_GT(declined, 0);
+}
+
+// gammaShapes forms, lane by lane, exactly what gammaShape forms.
+TEST(VariatesMatchReference, PairedShapesAreTheSingleShapes) {
+  const double shapes[] = {0.5, 0.3, 1.0, 1.5, 2.5, 20.5, 1e6 + 0.5,
+                           2147483647.5, 7.25};
+  for (double a : shapes) {
+    for (double b : shapes) {
+      GammaShape ga, gb;
+      gammaShapes(a, b, &ga, &gb);
+      const GammaShape sa = gammaShape(a);
+      const GammaShape sb = gammaShape(b);
+      EXPECT_TRUE(same_bits(ga.d, sa.d) && same_bits(ga.c, sa.c) &&
+                  same_bits(gb.d, sb.d) && same_bits(gb.c, sb.c) &&
+                  ga.boosted == sa.boosted && gb.boosted == sb.boosted &&
+                  same_bits(ga.a, a) && same_bits(gb.a, b))
+          << a << ", " << b;
+    }
+  }
+}
+
 // An output of exactly 0 comes once in 2^32; these streams have one (see
 // variates_test.cc). Each routine is started at several offsets before it,
 // so that the zero falls on u, on V, on an acceptance uniform and on a
@@ -131,7 +182,7 @@ TEST(VariatesMatchReference, AroundAZeroOutput) {
   long long zero_u = 0, boost_zero = 0;
   for (const auto& z : zeros) {
     for (long back = 0; back <= 12; ++back) {
-      for (int routine = 0; routine < 6; ++routine) {
+      for (int routine = 0; routine < 7; ++routine) {
         seed_both(&ref, z.seed);
         for (long i = 0; i < z.position - back; ++i) genrand_int32();
         reference_skip(&ref, z.position - back);
@@ -145,7 +196,10 @@ TEST(VariatesMatchReference, AroundAZeroOutput) {
             const double a = shapes[routine - 1];
             ok = agree(randg(a), reference_randg(&ref, a), &ref, "randg", call);
           } else {
-            ok = agree(betaFn(0.5, 1.5), reference_beta(&ref, 0.5, 1.5), &ref,
+            // The boosted shape first, then second.
+            const double a = routine == 5 ? 0.5 : 1.5;
+            const double b = 2.0 - a;
+            ok = agree(betaFn(a, b), reference_beta(&ref, a, b), &ref,
                        "betaFn", call);
           }
           if (!ok) {
