@@ -78,7 +78,7 @@ int load(const char* path, std::int32_t* row_count) {
 double allocate_seed(std::uint32_t seed, std::int32_t row_count) {
   for (std::int32_t j = 0; j < row_count; ++j) wins[j] = 0;
   init_genrand(seed);
-  run_rounds(table, row_count, wins);
+  run_rounds(table, row_count, wins, weighted);
   return weigh(table, wins, row_count, weighted);
 }
 

@@ -10,7 +10,7 @@
 #include "command/table.h"
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
-             double weighted[], std::FILE* out, std::FILE* diag) {
+             double work[], std::FILE* out, std::FILE* diag) {
   // Binary mode: a text-mode read on Windows would end the table silently
   // at a Ctrl-Z byte; carriage returns are white space to the reader anyway.
   std::FILE* in = std::fopen(path, "rb");
@@ -22,7 +22,8 @@ int allocate(const char* path, ArmRow table[], std::int32_t wins[],
   const int status = read_table(in, path, table, wins, &row_count, diag);
   std::fclose(in);
   if (status != EXIT_OK) return status;
-  run_rounds(table, row_count, wins);
+  run_rounds(table, row_count, wins, work);
+  double* weighted = work;
   const double total = weigh(table, wins, row_count, weighted);
   return report(path, table, weighted, row_count, total, out, diag);
 }

@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
   init_genrand(clock_seed());
   ArmRow table[MAX_ARMS];
   std::int32_t wins[MAX_ARMS];
-  double weighted[MAX_ARMS];
-  return allocate(argv[1], table, wins, weighted, stdout, stderr);
+  double work[MAX_ARMS];
+  return allocate(argv[1], table, wins, work, stdout, stderr);
 }

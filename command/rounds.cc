@@ -3,27 +3,88 @@
 #include "command/limits.h"
 #include "random/variates.h"
 
-void run_rounds(const ArmRow table[], std::int32_t row_count,
-                std::int32_t wins[]) {
-  for (std::int32_t round = 1; round <= ROUNDS; ++round) {
-    std::int32_t best = -1;
-    double best_value = 0.0;
-    for (std::int32_t j = 0; j < row_count; ++j) {
-      const ArmRow& arm = table[j];
-      // The table reader guarantees 0 <= successes <= trials, so the
-      // failure count cannot overflow and both shapes are at least 0.5:
-      // betaFn's check for shapes that are not > 0 can be skipped.
-      GammaShape success, failure;
-      gammaShapes(static_cast<double>(arm.successes) + 0.5,
-                  static_cast<double>(arm.trials - arm.successes) + 0.5,
-                  &success, &failure);
-      const double draw = betaShaped(success, failure);
+namespace {
+
+// The table reader guarantees 0 <= successes <= trials, so the failure
+// count cannot overflow and both shapes are at least 0.5: betaFn's check
+// for shapes that are not > 0 can be skipped.
+double success_shape(const ArmRow& arm) {
+  return static_cast<double>(arm.successes) + 0.5;
+}
+double failure_shape(const ArmRow& arm) {
+  return static_cast<double>(arm.trials - arm.successes) + 0.5;
+}
+
+// Both shapes of arm j. Arms below `cached` take their c = 1 / sqrt(9 d)
+// from scratch, which saves two square roots and two divisions per draw;
+// the others work them out.
+inline void arm_shapes(const ArmRow table[], std::int32_t j, const double scratch[],
+                std::int32_t cached, GammaShape* success, GammaShape* failure) {
+  const ArmRow& arm = table[j];
+  if (j < cached) {
+    *success = gammaShapeWithC(success_shape(arm), scratch[2 * j]);
+    *failure = gammaShapeWithC(failure_shape(arm), scratch[2 * j + 1]);
+  } else {
+    gammaShapes(success_shape(arm), failure_shape(arm), success, failure);
+  }
+}
+
+// One round's winner, or -1. Arms are drawn two at a time where both draws
+// take the quick course, one at a time otherwise; either way in table
+// order, from the same stream.
+std::int32_t play_round(const ArmRow table[], std::int32_t row_count,
+                        const double scratch[], std::int32_t cached) {
+  std::int32_t best = -1;
+  double best_value = 0.0;
+  std::int32_t j = 0;
+  while (j < row_count) {
+    GammaShape success, failure;
+    arm_shapes(table, j, scratch, cached, &success, &failure);
+    double draws[2];
+    int drawn = 0;
+    if (j + 1 < row_count) {
+      GammaShape next_success, next_failure;
+      arm_shapes(table, j + 1, scratch, cached, &next_success, &next_failure);
+      drawn = betaPairedTwice(success, failure, next_success, next_failure,
+                              &draws[0], &draws[1]);
+    }
+    // Where the paired draws decline the first arm, so would betaShaped.
+    if (drawn == 0) {
+      draws[0] = betaPlain(success, failure);
+      drawn = 1;
+    }
+    for (int k = 0; k < drawn; ++k) {
       // A NaN draw compares false and never leads.
-      if (draw > best_value) {
-        best = j;
-        best_value = draw;
+      if (draws[k] > best_value) {
+        best = j + k;
+        best_value = draws[k];
       }
     }
+    j += drawn;
+  }
+  return best;
+}
+
+}  // namespace
+
+void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
+                        std::int32_t wins[], double scratch[],
+                        std::int32_t cached) {
+  if (cached > row_count) cached = row_count;
+  for (std::int32_t j = 0; j < cached; ++j) {
+    GammaShape success, failure;
+    gammaShapes(success_shape(table[j]), failure_shape(table[j]), &success,
+                &failure);
+    scratch[2 * j] = success.c;
+    scratch[2 * j + 1] = failure.c;
+  }
+  for (std::int32_t round = 1; round <= ROUNDS; ++round) {
+    const std::int32_t best = play_round(table, row_count, scratch, cached);
     if (best != -1) ++wins[best];
   }
+}
+
+void run_rounds(const ArmRow table[], std::int32_t row_count,
+                std::int32_t wins[], double scratch[]) {
+  run_rounds_caching(table, row_count, wins, scratch, CACHED_ARMS);
 }

@@ -7,13 +7,20 @@
 #include "random/beta_paired.h"
 #include "random/randg.h"
 
-// One beta draw for prepared shapes, X drawn completely before Y.
-inline double betaShaped(const GammaShape& a, const GammaShape& b) {
-  double draw;
-  if (betaPaired(a, b, &draw)) return draw;
+// One beta draw for prepared shapes the plain way, X drawn completely
+// before Y.
+inline double betaPlain(const GammaShape& a, const GammaShape& b) {
   const double x = randgShaped(a);
   const double y = randgShaped(b);
   return x / (x + y);
+}
+
+// One beta draw for prepared shapes: the same draw as betaPlain, mostly
+// taken the quick way.
+inline double betaShaped(const GammaShape& a, const GammaShape& b) {
+  double draw;
+  if (betaPaired(a, b, &draw)) return draw;
+  return betaPlain(a, b);
 }
 
 // Beta(a, b); NaN, drawing nothing, unless both shapes are > 0.

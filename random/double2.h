@@ -16,6 +16,10 @@ typedef double double2 __attribute__((vector_size(16)));
 // |x|, of one double or of each lane.
 inline double magnitude(double x) { return std::fabs(x); }
 
+// Both or either of two tests, of one candidate or lane by lane.
+inline bool both(bool p, bool q) { return p & q; }
+inline bool either(bool p, bool q) { return p | q; }
+
 #if DRAVEL_DOUBLE2
 inline double2 magnitude(double2 x) {
   return (double2)_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)x);
@@ -23,10 +27,26 @@ inline double2 magnitude(double2 x) {
 
 inline double2 sqrt2(double2 x) { return (double2)_mm_sqrt_pd((__m128d)x); }
 
-// Whether a lane-wise test (all ones where it holds) holds in both lanes.
+// A lane-wise test's result (all ones where it holds) as a register. The
+// tests are combined there: GCC 12 combines them as integer vectors with a
+// detour through general registers, lane by lane.
+template <class Mask>
+inline __m128d lanes(Mask m) {
+  return (__m128d)m;
+}
+template <class P, class Q>
+inline __m128d both(P p, Q q) {
+  return _mm_and_pd(lanes(p), lanes(q));
+}
+template <class P, class Q>
+inline __m128d either(P p, Q q) {
+  return _mm_or_pd(lanes(p), lanes(q));
+}
+
+// Whether a lane-wise test holds in both lanes.
 template <class Mask>
 inline bool bothHold(Mask m) {
-  return _mm_movemask_pd((__m128d)m) == 3;
+  return _mm_movemask_pd(lanes(m)) == 3;
 }
 #endif
 

@@ -60,7 +60,8 @@ inline auto logTestSurelyAccepts(Real u, Real z2, Real v, Real d) {
   const Real log_v_below = 2.0 * series - rest - aw * 0x1p-36;
   // Outside |w| <= 3/4 the bound is not trusted; it is still computed, on
   // finite values, so that the answer needs no branch.
-  return (aw <= 0.75) & (log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));
+  return both(aw <= 0.75,
+              log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));
 }
 
 #endif

@@ -39,16 +39,23 @@ inline double2 workingC(double2 d) { return 1.0 / sqrt2(9.0 * d); }
 
 // Shapes below 1 are drawn at a + 1, then boosted.
 inline bool isBoosted(double a) { return a < 1.0; }
-inline double workingShape(double a) { return isBoosted(a) ? a + 1.0 : a; }
+// a + 0.0 is a (a > 0), so the sum needs no branch, which would be
+// mispredicted for the zero counts scattered through a table.
+inline double workingShape(double a) { return a + (isBoosted(a) ? 1.0 : 0.0); }
 
-// For a > 0 only.
-inline GammaShape gammaShape(double a) {
+// gammaShape(a) for a caller that kept c from an earlier gammaShape(a).
+inline GammaShape gammaShapeWithC(double a, double c) {
   GammaShape g;
   g.a = a;
   g.boosted = isBoosted(a);
   g.d = workingD(workingShape(a));
-  g.c = workingC(g.d);
+  g.c = c;
   return g;
+}
+
+// For a > 0 only.
+inline GammaShape gammaShape(double a) {
+  return gammaShapeWithC(a, workingC(workingD(workingShape(a))));
 }
 
 // gammaShape of both shapes of a beta draw, the same operations on each; the
@@ -81,7 +88,7 @@ inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
 // for 30% of candidates, unpredictably.
 template <class Real>
 inline auto quickAccept(Real u, Real z2, Real v, Real d) {
-  return (u <= 1.0 - 0.331 * z2 * z2) | logTestSurelyAccepts(u, z2, v, d);
+  return either(u <= 1.0 - 0.331 * z2 * z2, logTestSurelyAccepts(u, z2, v, d));
 }
 
 // One gamma draw for a prepared shape; randg(a) is randgShaped(gammaShape(a)).

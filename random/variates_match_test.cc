@@ -149,6 +149,44 @@ TEST(VariatesMatchReference, PairedBetaDrawsThePlainDrawOrNothing) {
   EXPECT_GT(declined, 0);
 }
 
+// betaPairedTwice draws, in order, as many of its two draws as took the
+// common course, each exactly the plain draw, and moves the stream past
+// those only. All three outcomes occur.
+TEST(VariatesMatchReference, TwoPairedBetasDrawThePlainDrawsInOrder) {
+  const int counts[][2] = {{0, 0},   {0, 20},     {3, 10}, {1, 2},
+                           {30, 1000}, {1000, 1000000}, {7, 7}};
+  const int n_rows = sizeof counts / sizeof counts[0];
+  ReferenceStream ref;
+  seed_both(&ref, 777u);
+  long outcomes[3] = {0, 0, 0};
+  for (long i = 0; i < CALLS / 4; ++i) {
+    double a[2], b[2];
+    GammaShape ga[2], gb[2];
+    for (int k = 0; k < 2; ++k) {
+      const int* row = counts[(i + 3 * k) % n_rows];
+      a[k] = row[0] + 0.5;
+      b[k] = (row[1] - row[0]) + 0.5;
+      gammaShapes(a[k], b[k], &ga[k], &gb[k]);
+    }
+    double draws[2];
+    const int drawn =
+        betaPairedTwice(ga[0], gb[0], ga[1], gb[1], &draws[0], &draws[1]);
+    ASSERT_TRUE(drawn >= 0 && drawn <= 2) << drawn;
+    ++outcomes[drawn];
+    for (int k = 0; k < drawn; ++k) {
+      const double want = reference_beta(&ref, a[k], b[k]);
+      ASSERT_TRUE(same_bits(draws[k], want))
+          << "call " << i << ", draw " << k << ": " << draws[k]
+          << " instead of " << want;
+    }
+    // After the draws made, and past nothing else, the streams agree.
+    if (!agree(0.0, 0.0, &ref, "betaPairedTwice", i)) return;
+  }
+  EXPECT_GT(outcomes[2], 2 * (outcomes[0] + outcomes[1]));
+  EXPECT_GT(outcomes[1], 0);
+  EXPECT_GT(outcomes[0], 0);
+}
+
 // gammaShapes forms, lane by lane, exactly what gammaShape forms.
 TEST(VariatesMatchReference, PairedShapesAreTheSingleShapes) {
   const double shapes[] = {0.5, 0.3, 1.0, 1.5, 2.5, 20.5, 1e6 + 0.5,

@@ -43,13 +43,13 @@ std::vector<double> allocate_shares(const AccuracyCase& c,
                                     std::uint32_t seed) {
   ArmRow table[4];
   std::int32_t wins[4];
-  double weighted[4];
+  double scratch[8], weighted[4];
   for (int j = 0; j < c.arms; ++j) {
     table[j] = ArmRow{j + 1, c.counts[j].successes, c.counts[j].trials, 1};
     wins[j] = 0;
   }
   init_genrand(seed);
-  run_rounds(table, c.arms, wins);
+  run_rounds(table, c.arms, wins, scratch);
   const double total = weigh(table, wins, c.arms, weighted);
   std::vector<double> shares(static_cast<std::size_t>(c.arms));
   for (int j = 0; j < c.arms; ++j) shares[j] = weighted[j] / total;

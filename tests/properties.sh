@@ -57,7 +57,7 @@ no_x87_arithmetic() {
 check_floating_point() {
   local prefix=$1 symbol
   check "weigh computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z5weighPK6ArmRowPKiiPd"
-  check "run_rounds does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPi"
+  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z18run_rounds_cachingPK6ArmRowiPiPdi"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
       check "$symbol computes with SSE2, not the x87" sse_arithmetic "$prefix$symbol"

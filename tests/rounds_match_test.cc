@@ -33,8 +33,9 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
     for (std::uint32_t seed : seeds) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
       std::int32_t wins[8] = {0}, reference_wins[8] = {0};
+      double scratch[16];
       init_genrand(seed);
-      run_rounds(c.rows, c.arms, wins);
+      run_rounds(c.rows, c.arms, wins, scratch);
       ReferenceStream ref;
       reference_seed(&ref, seed);
       reference_rounds(&ref, c.rows, c.arms, reference_wins);

@@ -58,6 +58,7 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
+  static double scratch[2 * MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -73,7 +74,7 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
         make_table(kind, size.arms, seed, rows);
         for (int j = 0; j < size.arms; ++j) wins[j] = reference_wins[j] = 0;
         init_genrand(seed);
-        run_rounds(rows, size.arms, wins);
+        run_rounds(rows, size.arms, wins, scratch);
         ReferenceStream ref;
         reference_seed(&ref, seed);
         reference_rounds(&ref, rows, size.arms, reference_wins);
@@ -86,6 +87,36 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
     }
   }
   EXPECT_EQ(4 * (12 + 12 + 6) + 1, runs);
+}
+
+// The cache of shape constants may end anywhere in the table, even before
+// the first arm: the arms past it work their constants out at each draw,
+// and every split gives the reference's wins and stream.
+TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
+  const int arms = 40;
+  static ArmRow rows[arms];
+  static std::int32_t wins[arms], reference_wins[arms];
+  static double scratch[2 * arms];
+  const std::int32_t splits[] = {0, 1, 17, arms - 1, arms, arms + 5};
+  for (int kind = 0; kind < 4; ++kind) {
+    const std::uint32_t seed = 31u + kind;
+    make_table(kind, arms, seed, rows);
+    ReferenceStream ref;
+    reference_seed(&ref, seed);
+    for (int j = 0; j < arms; ++j) reference_wins[j] = 0;
+    reference_rounds(&ref, rows, arms, reference_wins);
+    const std::uint32_t reference_next = static_cast<std::uint32_t>(ref.engine());
+    for (std::int32_t cached : splits) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << cached
+                                      << " arms cached");
+      for (int j = 0; j < arms; ++j) wins[j] = 0;
+      init_genrand(seed);
+      run_rounds_caching(rows, arms, wins, scratch, cached);
+      for (int j = 0; j < arms; ++j)
+        ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
+      ASSERT_EQ(reference_next, genrand_int32());
+    }
+  }
 }
 
 }  // namespace
