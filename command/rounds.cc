@@ -1,6 +1,7 @@
 #include "command/rounds.h"
 
 #include "command/limits.h"
+#include "random/simd_path.h"
 #include "random/variates.h"
 
 namespace {
@@ -15,15 +16,17 @@ double failure_shape(const ArmRow& arm) {
   return static_cast<double>(arm.trials - arm.successes) + 0.5;
 }
 
-// Both shapes of arm j. Arms below `cached` take their c = 1 / sqrt(9 d)
+// Both shapes of arm j. Arms below `cached` take d and c = 1 / sqrt(9 d)
 // from scratch, which saves two square roots and two divisions per draw;
 // the others work them out.
-inline void arm_shapes(const ArmRow table[], std::int32_t j, const double scratch[],
-                std::int32_t cached, GammaShape* success, GammaShape* failure) {
+inline void arm_shapes(const ArmRow table[], std::int32_t j,
+                       const double scratch[], std::int32_t cached,
+                       GammaShape* success, GammaShape* failure) {
   const ArmRow& arm = table[j];
   if (j < cached) {
-    *success = gammaShapeWithC(success_shape(arm), scratch[2 * j]);
-    *failure = gammaShapeWithC(failure_shape(arm), scratch[2 * j + 1]);
+    const double* kept = scratch + 4 * j;
+    *success = gammaShapeKept(success_shape(arm), kept[0], kept[1]);
+    *failure = gammaShapeKept(failure_shape(arm), kept[2], kept[3]);
   } else {
     gammaShapes(success_shape(arm), failure_shape(arm), success, failure);
   }
@@ -32,8 +35,9 @@ inline void arm_shapes(const ArmRow table[], std::int32_t j, const double scratc
 // One round's winner, or -1. Arms are drawn two at a time where both draws
 // take the quick course, one at a time otherwise; either way in table
 // order, from the same stream.
-std::int32_t play_round(const ArmRow table[], std::int32_t row_count,
-                        const double scratch[], std::int32_t cached) {
+__attribute__((always_inline)) inline std::int32_t play_round(
+    const ArmRow table[], std::int32_t row_count, const double scratch[],
+    std::int32_t cached) {
   std::int32_t best = -1;
   double best_value = 0.0;
   std::int32_t j = 0;
@@ -65,6 +69,31 @@ std::int32_t play_round(const ArmRow table[], std::int32_t row_count,
   return best;
 }
 
+// Inlined into each caller, so that each compiles it for its own target.
+__attribute__((always_inline)) inline void play_rounds(const ArmRow table[],
+                                                       std::int32_t row_count,
+                                                       std::int32_t wins[],
+                                                       const double scratch[],
+                                                       std::int32_t cached) {
+  for (std::int32_t round = 1; round <= ROUNDS; ++round) {
+    const std::int32_t best = play_round(table, row_count, scratch, cached);
+    if (best != -1) ++wins[best];
+  }
+}
+
+#if defined(DRAVEL_AVX2_PATH)
+// The same rounds compiled for AVX2: the same operations, in VEX encoding,
+// which needs fewer instructions (three operands, constants broadcast from
+// memory). No fused multiply-add: that is another target, never enabled.
+__attribute__((target("avx2"))) void play_rounds_avx2(const ArmRow table[],
+                                                      std::int32_t row_count,
+                                                      std::int32_t wins[],
+                                                      const double scratch[],
+                                                      std::int32_t cached) {
+  play_rounds(table, row_count, wins, scratch, cached);
+}
+#endif
+
 }  // namespace
 
 void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
@@ -75,13 +104,19 @@ void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
     GammaShape success, failure;
     gammaShapes(success_shape(table[j]), failure_shape(table[j]), &success,
                 &failure);
-    scratch[2 * j] = success.c;
-    scratch[2 * j + 1] = failure.c;
+    double* kept = scratch + 4 * j;
+    kept[0] = success.d;
+    kept[1] = success.c;
+    kept[2] = failure.d;
+    kept[3] = failure.c;
   }
-  for (std::int32_t round = 1; round <= ROUNDS; ++round) {
-    const std::int32_t best = play_round(table, row_count, scratch, cached);
-    if (best != -1) ++wins[best];
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2) {
+    play_rounds_avx2(table, row_count, wins, scratch, cached);
+    return;
   }
+#endif
+  play_rounds(table, row_count, wins, scratch, cached);
 }
 
 void run_rounds(const ArmRow table[], std::int32_t row_count,

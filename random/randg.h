@@ -43,19 +43,20 @@ inline bool isBoosted(double a) { return a < 1.0; }
 // mispredicted for the zero counts scattered through a table.
 inline double workingShape(double a) { return a + (isBoosted(a) ? 1.0 : 0.0); }
 
-// gammaShape(a) for a caller that kept c from an earlier gammaShape(a).
-inline GammaShape gammaShapeWithC(double a, double c) {
+// gammaShape(a) for a caller that kept d and c from an earlier one.
+inline GammaShape gammaShapeKept(double a, double d, double c) {
   GammaShape g;
   g.a = a;
   g.boosted = isBoosted(a);
-  g.d = workingD(workingShape(a));
+  g.d = d;
   g.c = c;
   return g;
 }
 
 // For a > 0 only.
 inline GammaShape gammaShape(double a) {
-  return gammaShapeWithC(a, workingC(workingD(workingShape(a))));
+  const double d = workingD(workingShape(a));
+  return gammaShapeKept(a, d, workingC(d));
 }
 
 // gammaShape of both shapes of a beta draw, the same operations on each; the

@@ -9,6 +9,7 @@
 #include "command/rounds.h"
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
+#include "random/simd_path.h"
 #include "tests/reference/reference_variates.h"
 
 namespace {
@@ -58,7 +59,7 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[2 * MOST_ARMS];
+  static double scratch[4 * MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -96,7 +97,7 @@ TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
   const int arms = 40;
   static ArmRow rows[arms];
   static std::int32_t wins[arms], reference_wins[arms];
-  static double scratch[2 * arms];
+  static double scratch[4 * arms];
   const std::int32_t splits[] = {0, 1, 17, arms - 1, arms, arms + 5};
   for (int kind = 0; kind < 4; ++kind) {
     const std::uint32_t seed = 31u + kind;
@@ -117,6 +118,35 @@ TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
       ASSERT_EQ(reference_next, genrand_int32());
     }
   }
+}
+
+// Where the CPU has AVX2 the tests above run the rounds compiled for it;
+// these runs hold the baseline build of the same rounds to the reference.
+TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
+  const bool avx2_was = simd_path::avx2;
+  simd_path::use_avx2(false);
+  static ArmRow rows[MOST_ARMS];
+  static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
+  static double scratch[4 * MOST_ARMS];
+  const int sizes[] = {3, 40, MOST_ARMS};
+  for (int arms : sizes) {
+    // The largest table only as the mixture, for time.
+    for (int kind = arms == MOST_ARMS ? 3 : 0; kind < 4; ++kind) {
+      const std::uint32_t seed = 555u + 10u * kind + arms;
+      SCOPED_TRACE(testing::Message() << arms << " arms, kind " << kind);
+      make_table(kind, arms, seed, rows);
+      for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
+      init_genrand(seed);
+      run_rounds(rows, arms, wins, scratch);
+      ReferenceStream ref;
+      reference_seed(&ref, seed);
+      reference_rounds(&ref, rows, arms, reference_wins);
+      for (int j = 0; j < arms; ++j)
+        EXPECT_EQ(reference_wins[j], wins[j]) << "arm " << j;
+      EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());
+    }
+  }
+  simd_path::use_avx2(avx2_was);
 }
 
 }  // namespace
