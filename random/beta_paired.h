@@ -60,7 +60,7 @@ inline bool betaCandidates(const GammaShape& a, const GammaShape& b,
   const double2 u = {block[x + 2], block[y + 2]};
   *v = cube;
   *dv = d * cube;
-  return bothHold(both(base > 0.0, quickAccept(u, z * z, cube, d)));
+  return bothHold(both(base > 0.0, quickAccept(u, z * z, base, cube, d)));
 }
 
 // The draw from accepted candidates, with the boosts; false if a boost

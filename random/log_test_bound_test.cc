@@ -21,17 +21,18 @@ bool log_test(double u, double z2, double v, double d) {
 double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
 
 struct Candidate {
-  double z2, v, d;
+  double z2, b, v, d;
 };
 
-// d, v and z^2 as randg forms them from a working shape and a normal;
-// false if randg would drop the normal.
+// d, b, v = b^3 and z^2 as randg forms them from a working shape and a
+// normal; false if randg would drop the normal.
 bool make_candidate(double shape, double z, Candidate* out) {
   const double d = shape - 1.0 / 3.0;
   const double c = 1.0 / std::sqrt(9.0 * d);
-  double v = 1.0 + c * z;
-  if (v <= 0.0) return false;
-  out->v = v * v * v;
+  const double b = 1.0 + c * z;
+  if (b <= 0.0) return false;
+  out->b = b;
+  out->v = b * b * b;
   out->z2 = z * z;
   out->d = d;
   return true;
@@ -67,7 +68,7 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
         const std::int64_t at = static_cast<std::int64_t>(lo) + step;
         if (at < 0 || at > 0xffffffffLL) continue;
         const double u = uniform(static_cast<std::uint32_t>(at));
-        if (logTestSurelyAccepts(u, k.z2, k.v, k.d)) {
+        if (logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d)) {
           ASSERT_TRUE(log_test(u, k.z2, k.v, k.d))
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
@@ -75,7 +76,7 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
       }
       // A little below the boundary the bounds should already decide.
       const double below = uniform(lo) * (1.0 - 1e-6);
-      if (logTestSurelyAccepts(below, k.z2, k.v, k.d)) ++settled_below;
+      if (logTestSurelyAccepts(below, k.z2, k.b, k.v, k.d)) ++settled_below;
     }
   }
   EXPECT_GT(boundaries, 2000);
@@ -100,7 +101,7 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       if (u <= 1.0 - 0.331 * k.z2 * k.z2) continue;  // squeezed
       ++reached;
       const bool exact = log_test(u, k.z2, k.v, k.d);
-      const bool sure = logTestSurelyAccepts(u, k.z2, k.v, k.d);
+      const bool sure = logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d);
       if (sure) {
         ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
@@ -108,8 +109,8 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       settled += sure;
     }
     ASSERT_GT(reached, 40000);
-    // Not a matter of correctness but of use. Measured: 64% at shape 1,
-    // 83% at 1.5 (a zero count), 95% at 2.5 and all but a few from 6.5 on.
+    // Not a matter of correctness but of use. Measured: 69% at shape 1,
+    // 86% at 1.5 (a zero count), 97% at 2.5 and all but a few from 6.5 on.
     EXPECT_GT(settled, accepted * (shape == 1.0 ? 5 : 8) / 10);
   }
 }
@@ -120,7 +121,7 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
 TEST(LogTestBound, EdgesOfTheRange) {
   Candidate k;
   ASSERT_TRUE(make_candidate(1.5, 2.0, &k));
-  if (logTestSurelyAccepts(0.0, k.z2, k.v, k.d)) {
+  if (logTestSurelyAccepts(0.0, k.z2, k.b, k.v, k.d)) {
     EXPECT_TRUE(log_test(0.0, k.z2, k.v, k.d));
   }
   const double d = 1.5 - 1.0 / 3.0;
@@ -130,7 +131,7 @@ TEST(LogTestBound, EdgesOfTheRange) {
     ASSERT_TRUE(make_candidate(1.5, z, &k)) << z;
     for (std::uint32_t w : {0u, 1u, 0x80000000u, 0xffffffffu}) {
       const double u = uniform(w);
-      if (logTestSurelyAccepts(u, k.z2, k.v, k.d)) {
+      if (logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d)) {
         EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
     }

@@ -88,8 +88,9 @@ inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
 // evaluated and combined without a branch: the squeeze alone would miss
 // for 30% of candidates, unpredictably.
 template <class Real>
-inline auto quickAccept(Real u, Real z2, Real v, Real d) {
-  return either(u <= 1.0 - 0.331 * z2 * z2, logTestSurelyAccepts(u, z2, v, d));
+inline auto quickAccept(Real u, Real z2, Real b, Real v, Real d) {
+  return either(u <= 1.0 - 0.331 * z2 * z2,
+                logTestSurelyAccepts(u, z2, b, v, d));
 }
 
 // One gamma draw for a prepared shape; randg(a) is randgShaped(gammaShape(a)).
@@ -97,16 +98,16 @@ inline double randgShaped(const GammaShape& g) {
   const double d = g.d;
   const double c = g.c;
   for (;;) {
-    double z, v;
+    double z, b;
     do {
       z = randn();
-      v = 1.0 + c * z;
-    } while (v <= 0.0);
-    v = v * v * v;
+      b = 1.0 + c * z;
+    } while (b <= 0.0);
+    const double v = b * b * b;
     const double u = realRand();
     const double z2 = z * z;
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
-    if (quickAccept(u, z2, v, d) || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
+    if (quickAccept(u, z2, b, v, d) || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
       if (!g.boosted) return d * v;
       double w;
       do w = realRand(); while (w == 0.0);
