@@ -158,10 +158,86 @@ DRAVEL_AVX2 void regenerate_avx2() {
 }
 #endif
 
+#if defined(DRAVEL_AVX512_PATH)
+// GCC 12's own AVX-512 header trips -Wuninitialized in its shift
+// intrinsics (an undefined source operand that is never read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+#define DRAVEL_AVX512 __attribute__((target("avx512f")))
+
+// twist4 sixteen words at a time.
+DRAVEL_AVX512 inline void twist16(int k, int p) {
+  const __m512i upper = _mm512_set1_epi32(static_cast<int>(UPPER_MASK));
+  const __m512i lower = _mm512_set1_epi32(static_cast<int>(LOWER_MASK));
+  const __m512i mag = _mm512_set1_epi32(static_cast<int>(mag01[1]));
+  const __m512i here = _mm512_loadu_si512(mt + k);
+  const __m512i next = _mm512_loadu_si512(mt + k + 1);
+  const __m512i partner = _mm512_loadu_si512(mt + p);
+  const __m512i y = _mm512_or_si512(_mm512_and_si512(here, upper),
+                                    _mm512_and_si512(next, lower));
+  const __m512i odd = _mm512_srai_epi32(_mm512_slli_epi32(y, 31), 31);
+  const __m512i word =
+      _mm512_xor_si512(_mm512_xor_si512(partner, _mm512_srli_epi32(y, 1)),
+                       _mm512_and_si512(odd, mag));
+  _mm512_storeu_si512(mt + k, word);
+}
+
+// Tempers sixteen words and stores their outputs times 2^-32. AVX-512
+// converts unsigned integers directly; the conversion and the scaling by
+// 2^-32 are exact, so the doubles are those of deliver4.
+DRAVEL_AVX512 inline void deliver16(int k) {
+  __m512i y = _mm512_loadu_si512(mt + k);
+  y = _mm512_xor_si512(y, _mm512_srli_epi32(y, 11));
+  y = _mm512_xor_si512(
+      y, _mm512_and_si512(_mm512_slli_epi32(y, 7),
+                          _mm512_set1_epi32(static_cast<int>(0x9d2c5680u))));
+  y = _mm512_xor_si512(
+      y, _mm512_and_si512(_mm512_slli_epi32(y, 15),
+                          _mm512_set1_epi32(static_cast<int>(0xefc60000u))));
+  y = _mm512_xor_si512(y, _mm512_srli_epi32(y, 18));
+  const __m512d scale = _mm512_set1_pd(1.0 / 4294967296.0);
+  const __m512d lo =
+      _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_castsi512_si256(y)), scale);
+  const __m512d hi = _mm512_mul_pd(
+      _mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(y, 1)), scale);
+  _mm512_storeu_pd(block + k, lo);
+  _mm512_storeu_pd(block + k + 8, hi);
+}
+
+// regenerate_avx2's plan in groups of sixteen: words 0 to 223 (14 groups)
+// take partners 397 to 620, still unwritten; words 227 to 610 (24 groups)
+// take partners 0 to 383, each 227 words below, so written by an earlier
+// group. Each group reads word k + 16 before anything writes it. The
+// three words between and the twelve after go one at a time.
+DRAVEL_AVX512 void regenerate_avx512() {
+  int k = 0;
+  for (; k < 224; k += 16) twist16(k, k + M);
+  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
+  for (; k + 16 <= N - 1; k += 16) twist16(k, k + (M - N));
+  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
+  static_assert(N % 16 == 0, "the delivery has no tail");
+  for (k = 0; k < N; k += 16) deliver16(k);
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 void regenerate() {
   if (mti == N + 1) init_genrand(DEFAULT_SEED);
+#if defined(DRAVEL_AVX512_PATH)
+  if (simd_path::avx512) {
+    regenerate_avx512();
+    ++block_serial;
+    mti = 0;
+    return;
+  }
+#endif
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
     regenerate_avx2();

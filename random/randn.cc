@@ -133,6 +133,47 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
 }
 #endif
 
+#if defined(DRAVEL_AVX512_PATH)
+// GCC 12's own AVX-512 header trips -Wuninitialized in its shift
+// intrinsics (an undefined source operand that is never read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+// bound_pairs eight pairs at a time; the comparisons give their bits
+// directly.
+__attribute__((target("avx512f"))) void bound_pairs_avx512(
+    int first, int count, std::uint64_t* inner, std::uint64_t* open) {
+  std::uint64_t in = 0;
+  std::uint64_t op = 0;
+  int b = 0;
+  for (; b + 7 < count; b += 8) {
+    const double* at = block + first + b;
+    const __m512d u = _mm512_loadu_pd(at);
+    const __m512d V = _mm512_loadu_pd(at + 1);
+    const __m512d v = _mm512_mul_pd(_mm512_set1_pd(V_SCALE),
+                                    _mm512_sub_pd(V, _mm512_set1_pd(0.5)));
+    const __m512d x = _mm512_sub_pd(u, _mm512_set1_pd(X_SHIFT));
+    const __m512d y = _mm512_add_pd(_mm512_abs_pd(v), _mm512_set1_pd(Y_SHIFT));
+    const __m512d Q = _mm512_add_pd(
+        _mm512_mul_pd(x, x),
+        _mm512_mul_pd(y, _mm512_sub_pd(
+                             _mm512_mul_pd(_mm512_set1_pd(Q_YY), y),
+                             _mm512_mul_pd(_mm512_set1_pd(Q_XY), x))));
+    const unsigned lo = _mm512_cmp_pd_mask(Q, _mm512_set1_pd(INNER), _CMP_LE_OS);
+    const unsigned hi = _mm512_cmp_pd_mask(Q, _mm512_set1_pd(OUTER), _CMP_LE_OS);
+    const unsigned zero =
+        _mm512_cmp_pd_mask(u, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    in |= static_cast<std::uint64_t>(lo) << b;
+    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+  }
+  bound_tail(first, b, count, in, op, inner, open);
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 void judge_block() {
@@ -141,6 +182,11 @@ void judge_block() {
     // N - 1 pairs lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
     std::uint64_t bits, open;
+#if defined(DRAVEL_AVX512_PATH)
+    if (simd_path::avx512)
+      bound_pairs_avx512(first, count, &bits, &open);
+    else
+#endif
 #if defined(DRAVEL_AVX2_PATH)
     if (simd_path::avx2)
       bound_pairs_avx2(first, count, &bits, &open);

@@ -14,13 +14,30 @@ bool avx2_available() {
 #endif
 }
 
-// Zero (the baseline) until this runs: a draw made by another start-up
+bool avx512_available() {
+#if defined(DRAVEL_AVX512_PATH)
+  __builtin_cpu_init();
+  return avx2_available() && __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
+// False (the baseline) until these run: a draw made by another start-up
 // initialiser is still correct, only slower.
 bool avx2 = avx2_available();
+bool avx512 = avx512_available();
 
 bool use_avx2(bool want) {
+  avx512 = false;
   avx2 = want && avx2_available();
   return avx2;
+}
+
+bool use_avx512(bool want) {
+  avx2 = avx2_available();
+  avx512 = want && avx512_available();
+  return avx512;
 }
 
 }  // namespace simd_path

@@ -1,7 +1,8 @@
 // Which instructions the generator's block loops (the twist, the delivery
-// and the judging of Leva's pairs) run on. Both paths perform the same IEEE
-// operations in the same order, so the choice changes speed, never a bit of
-// the stream.
+// and the judging of Leva's pairs) run on: the SSE2 baseline, AVX2 or
+// AVX-512; the rounds run on the baseline or AVX2. Every path performs the
+// same IEEE operations in the same order, so the choice changes speed,
+// never a bit of the stream.
 #ifndef DRAVEL_RANDOM_SIMD_PATH_H
 #define DRAVEL_RANDOM_SIMD_PATH_H
 
@@ -11,16 +12,24 @@
 #if defined(__GNUC__) && defined(__SSE2__) && \
     (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define DRAVEL_AVX2_PATH 1
+#define DRAVEL_AVX512_PATH 1
 #endif
 
 namespace simd_path {
-// Set before main from the CPU; read once per block.
+// Set before main from the CPU; read once per block or run. avx512 implies
+// avx2.
 extern bool avx2;
-// Whether the CPU running this build can take the AVX2 path.
+extern bool avx512;
+// Whether the CPU running this build can take the AVX2 or AVX-512 path.
 bool avx2_available();
-// For tests only: asks for the AVX2 path (true) or the baseline (false) and
-// returns whether the AVX2 path is now the one in use.
+bool avx512_available();
+// For tests only: asks for the AVX2 path (true) or the baseline (false), in
+// either case without AVX-512, and returns whether AVX2 is now in use.
 bool use_avx2(bool want);
+// For tests only: asks for the AVX-512 block loops (true) or not (false),
+// with AVX2 wherever the CPU has it, and returns whether AVX-512 is now in
+// use. use_avx512(true) is the program's own choice.
+bool use_avx512(bool want);
 }  // namespace simd_path
 
 #endif

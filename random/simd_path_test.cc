@@ -1,7 +1,8 @@
-// The AVX2 block loops against the SSE2 ones, on the same states: every
-// delivered double and every bit of the Leva bitmap must agree. The other
-// tests of the generator and the variates check whichever path this CPU
-// runs against independent oracles; this one ties the two paths together.
+// The AVX2 and AVX-512 block loops against the SSE2 ones, on the same
+// states: every delivered double and every bit of the Leva bitmap must
+// agree. The other tests of the generator and the variates check whichever
+// path this CPU runs against independent oracles; this one ties the paths
+// together.
 #include "random/simd_path.h"
 
 #include <cmath>
@@ -24,9 +25,17 @@ struct Blocks {
   std::vector<std::uint64_t> accepted;
 };
 
+enum Path { SSE2, AVX2, AVX512 };
+
+// Selects a path; false if this CPU or build cannot take it.
+bool use_path(Path path) {
+  if (path == AVX512) return simd_path::use_avx512(true);
+  return simd_path::use_avx2(path == AVX2) == (path == AVX2);
+}
+
 // Regenerates and judges `count` blocks from `seed` on the chosen path.
-Blocks run_blocks(bool avx2, std::uint32_t seed, int count) {
-  EXPECT_EQ(avx2, simd_path::use_avx2(avx2));
+Blocks run_blocks(Path path, std::uint32_t seed, int count) {
+  EXPECT_TRUE(use_path(path));
   Blocks out;
   init_genrand(seed);
   for (int i = 0; i < count; ++i) {
@@ -40,17 +49,20 @@ Blocks run_blocks(bool avx2, std::uint32_t seed, int count) {
   return out;
 }
 
-// Both paths judge the block as it stands, and must agree.
+// Every wide path judges the block as it stands as the baseline does.
 void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
   simd_path::use_avx2(false);
   leva_state::judge_block();
   std::uint64_t baseline[WORDS];
   std::memcpy(baseline, leva_state::accepted, sizeof baseline);
-  ASSERT_TRUE(simd_path::use_avx2(true));
-  leva_state::judge_block();
-  for (int w = 0; w < WORDS; ++w)
-    EXPECT_EQ(baseline[w], leva_state::accepted[w]) << "bitmap word " << w;
+  for (Path path : {AVX2, AVX512}) {
+    if (!use_path(path)) continue;
+    SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
+    leva_state::judge_block();
+    for (int w = 0; w < WORDS; ++w)
+      EXPECT_EQ(baseline[w], leva_state::accepted[w]) << "bitmap word " << w;
+  }
 }
 
 class SimdPath : public ::testing::Test {
@@ -61,7 +73,7 @@ class SimdPath : public ::testing::Test {
   }
   // Back to the path the program would pick, with a fresh stream.
   void TearDown() override {
-    simd_path::use_avx2(true);
+    simd_path::use_avx512(true);
     init_genrand(5489u);
   }
 };
@@ -71,13 +83,17 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
   const int count = 3000;
   for (std::uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
-    const Blocks sse2 = run_blocks(false, seed, count);
-    const Blocks avx2 = run_blocks(true, seed, count);
-    ASSERT_EQ(0, std::memcmp(sse2.words.data(), avx2.words.data(),
-                             sse2.words.size() * sizeof(double)));
-    for (std::size_t i = 0; i < sse2.accepted.size(); ++i)
-      ASSERT_EQ(sse2.accepted[i], avx2.accepted[i])
-          << "block " << i / WORDS << ", bitmap word " << i % WORDS;
+    const Blocks sse2 = run_blocks(SSE2, seed, count);
+    for (Path path : {AVX2, AVX512}) {
+      if (path == AVX512 && !simd_path::avx512_available()) continue;
+      SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
+      const Blocks wide = run_blocks(path, seed, count);
+      ASSERT_EQ(0, std::memcmp(sse2.words.data(), wide.words.data(),
+                               sse2.words.size() * sizeof(double)));
+      for (std::size_t i = 0; i < sse2.accepted.size(); ++i)
+        ASSERT_EQ(sse2.accepted[i], wide.accepted[i])
+            << "block " << i / WORDS << ", bitmap word " << i % WORDS;
+    }
   }
 }
 

@@ -120,10 +120,10 @@ TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
   }
 }
 
-// Where the CPU has AVX2 the tests above run the rounds compiled for it;
-// these runs hold the baseline build of the same rounds to the reference.
+// Where the CPU has AVX2 the tests above run the rounds compiled for it
+// (and AVX-512 block loops where it has those); these runs hold the
+// baseline build of the same rounds and loops to the reference.
 TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
-  const bool avx2_was = simd_path::avx2;
   simd_path::use_avx2(false);
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
@@ -146,7 +146,7 @@ TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
       EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());
     }
   }
-  simd_path::use_avx2(avx2_was);
+  simd_path::use_avx512(true);  // the program's own choice again
 }
 
 }  // namespace
