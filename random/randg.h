@@ -39,8 +39,8 @@ inline double2 workingC(double2 d) { return 1.0 / sqrt2(9.0 * d); }
 
 // Shapes below 1 are drawn at a + 1, then boosted.
 inline bool isBoosted(double a) { return a < 1.0; }
-// a + 0.0 is a (a > 0), so the sum needs no branch, which would be
-// mispredicted for the zero counts scattered through a table.
+// a + 0.0 is a for a > 0, so the working shape is a sum with 1 or 0,
+// which the compiler forms without a branch on the shape.
 inline double workingShape(double a) { return a + (isBoosted(a) ? 1.0 : 0.0); }
 
 // gammaShape(a) for a caller that kept d and c from an earlier one.
