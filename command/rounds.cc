@@ -16,15 +16,19 @@ double failure_shape(const ArmRow& arm) {
   return static_cast<double>(arm.trials - arm.successes) + 0.5;
 }
 
-// Both shapes of arm j. Arms below `cached` take d and c = 1 / sqrt(9 d)
-// from scratch, which saves two square roots and two divisions per draw;
-// the others work them out.
+// What scratch keeps for each arm below `cached`: d and c = 1 / sqrt(9 d)
+// of the success shape, then of the failure shape.
+const int KEPT = 4;
+
+// Both shapes of arm j. Arms below `cached` take d and c from scratch,
+// which saves two square roots and two divisions per draw; the others work
+// them out.
 inline void arm_shapes(const ArmRow table[], std::int32_t j,
                        const double scratch[], std::int32_t cached,
                        GammaShape* success, GammaShape* failure) {
   const ArmRow& arm = table[j];
   if (j < cached) {
-    const double* kept = scratch + 4 * j;
+    const double* kept = scratch + KEPT * j;
     *success = gammaShapeKept(success_shape(arm), kept[0], kept[1]);
     *failure = gammaShapeKept(failure_shape(arm), kept[2], kept[3]);
   } else {
@@ -52,9 +56,8 @@ __attribute__((always_inline)) inline std::int32_t play_round(
       drawn = betaPairedTwice(success, failure, next_success, next_failure,
                               &draws[0], &draws[1]);
     }
-    // Where the paired draws decline the first arm, so would betaShaped.
     if (drawn == 0) {
-      draws[0] = betaPlain(success, failure);
+      draws[0] = betaShaped(success, failure);
       drawn = 1;
     }
     for (int k = 0; k < drawn; ++k) {
@@ -104,7 +107,7 @@ void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
     GammaShape success, failure;
     gammaShapes(success_shape(table[j]), failure_shape(table[j]), &success,
                 &failure);
-    double* kept = scratch + 4 * j;
+    double* kept = scratch + KEPT * j;
     kept[0] = success.d;
     kept[1] = success.c;
     kept[2] = failure.d;
