@@ -16,10 +16,8 @@ double failure_shape(const ArmRow& arm) {
   return static_cast<double>(arm.trials - arm.successes) + 0.5;
 }
 
-// What scratch keeps for each arm below `cached`: d and c = 1 / sqrt(9 d)
-// of the success shape, then of the failure shape.
-const int KEPT = 4;
-
+// What scratch keeps for each arm below `cached`, KEPT_PER_ARM doubles: d
+// and c = 1 / sqrt(9 d) of the success shape, then of the failure shape.
 // Both shapes of arm j. Arms below `cached` take d and c from scratch,
 // which saves two square roots and two divisions per draw; the others work
 // them out.
@@ -28,7 +26,7 @@ inline void arm_shapes(const ArmRow table[], std::int32_t j,
                        GammaShape* success, GammaShape* failure) {
   const ArmRow& arm = table[j];
   if (j < cached) {
-    const double* kept = scratch + KEPT * j;
+    const double* kept = scratch + KEPT_PER_ARM * j;
     *success = gammaShapeKept(success_shape(arm), kept[0], kept[1]);
     *failure = gammaShapeKept(failure_shape(arm), kept[2], kept[3]);
   } else {
@@ -49,16 +47,20 @@ __attribute__((always_inline)) inline std::int32_t play_round(
     GammaShape success, failure;
     arm_shapes(table, j, scratch, cached, &success, &failure);
     double draws[2];
-    int drawn = 0;
+    int drawn = 1;
     if (j + 1 < row_count) {
       GammaShape next_success, next_failure;
       arm_shapes(table, j + 1, scratch, cached, &next_success, &next_failure);
       drawn = betaPairedTwice(success, failure, next_success, next_failure,
                               &draws[0], &draws[1]);
-    }
-    if (drawn == 0) {
-      draws[0] = betaShaped(success, failure);
-      drawn = 1;
+      // What betaPairedTwice declines for the first arm, betaPaired would
+      // decline too: the same checks on the same stream.
+      if (drawn == 0) {
+        draws[0] = betaPlain(success, failure);
+        drawn = 1;
+      }
+    } else {
+      draws[0] = betaShaped(success, failure);  // the last arm, alone
     }
     for (int k = 0; k < drawn; ++k) {
       // A NaN draw compares false and never leads.
@@ -107,7 +109,7 @@ void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
     GammaShape success, failure;
     gammaShapes(success_shape(table[j]), failure_shape(table[j]), &success,
                 &failure);
-    double* kept = scratch + KEPT * j;
+    double* kept = scratch + KEPT_PER_ARM * j;
     kept[0] = success.d;
     kept[1] = success.c;
     kept[2] = failure.d;

@@ -163,8 +163,6 @@ DRAVEL_AVX2 void regenerate_avx2() {
 // intrinsics (an undefined source operand that is never read).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#if defined(DRAVEL_AVX512_PATH)
 #define DRAVEL_AVX512 __attribute__((target("avx512f")))
 
 // twist4 sixteen words at a time.
@@ -221,31 +219,12 @@ DRAVEL_AVX512 void regenerate_avx512() {
   static_assert(N % 16 == 0, "the delivery has no tail");
   for (k = 0; k < N; k += 16) deliver16(k);
 }
-#endif
-#if defined(DRAVEL_AVX512_PATH)
 #pragma GCC diagnostic pop
 #endif
 
-}  // namespace
-
-void regenerate() {
-  if (mti == N + 1) init_genrand(DEFAULT_SEED);
-#if defined(DRAVEL_AVX512_PATH)
-  if (simd_path::avx512) {
-    regenerate_avx512();
-    ++block_serial;
-    mti = 0;
-    return;
-  }
-#endif
-#if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2) {
-    regenerate_avx2();
-    ++block_serial;
-    mti = 0;
-    return;
-  }
-#endif
+// The whole block on the baseline: SSE2 where the build has it, else one
+// word at a time.
+void regenerate_baseline() {
   int k = 0;
 #if defined(__SSE2__)
   // Words 0 to 223 take partners 397 to 620, all still unwritten; words
@@ -268,6 +247,23 @@ void regenerate() {
   for (k = 0; k < N; ++k)
     block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
 #endif
+}
+
+}  // namespace
+
+void regenerate() {
+  if (mti == N + 1) init_genrand(DEFAULT_SEED);
+#if defined(DRAVEL_AVX512_PATH)
+  if (simd_path::avx512)
+    regenerate_avx512();
+  else
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2)
+    regenerate_avx2();
+  else
+#endif
+    regenerate_baseline();
   ++block_serial;
   mti = 0;
 }

@@ -134,12 +134,6 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-// GCC 12's own AVX-512 header trips -Wuninitialized in its shift
-// intrinsics (an undefined source operand that is never read).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#if defined(DRAVEL_AVX512_PATH)
 // bound_pairs eight pairs at a time; the comparisons give their bits
 // directly.
 __attribute__((target("avx512f"))) void bound_pairs_avx512(
@@ -169,9 +163,6 @@ __attribute__((target("avx512f"))) void bound_pairs_avx512(
   }
   bound_tail(first, b, count, in, op, inner, open);
 }
-#endif
-#if defined(DRAVEL_AVX512_PATH)
-#pragma GCC diagnostic pop
 #endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "command/arm_row.h"
+#include "command/limits.h"
 #include "command/rounds.h"
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
@@ -33,7 +34,7 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
     for (std::uint32_t seed : seeds) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
       std::int32_t wins[8] = {0}, reference_wins[8] = {0};
-      double scratch[32];
+      double scratch[KEPT_PER_ARM * 8];
       init_genrand(seed);
       run_rounds(c.rows, c.arms, wins, scratch);
       ReferenceStream ref;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "command/arm_row.h"
+#include "command/limits.h"
 #include "command/rounds.h"
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
@@ -59,7 +60,7 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[4 * MOST_ARMS];
+  static double scratch[KEPT_PER_ARM * MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -97,7 +98,7 @@ TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
   const int arms = 40;
   static ArmRow rows[arms];
   static std::int32_t wins[arms], reference_wins[arms];
-  static double scratch[4 * arms];
+  static double scratch[KEPT_PER_ARM * arms];
   const std::int32_t splits[] = {0, 1, 17, arms - 1, arms, arms + 5};
   for (int kind = 0; kind < 4; ++kind) {
     const std::uint32_t seed = 31u + kind;
@@ -127,7 +128,7 @@ TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
   simd_path::use_avx2(false);
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[4 * MOST_ARMS];
+  static double scratch[KEPT_PER_ARM * MOST_ARMS];
   const int sizes[] = {3, 40, MOST_ARMS};
   for (int arms : sizes) {
     // The largest table only as the mixture, for time.
