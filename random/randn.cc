@@ -13,7 +13,7 @@
 
 namespace leva_state {
 
-std::uint64_t accepted[WORDS];
+PairBits pair_bits[WORDS];
 // No block has serial 0, so the first block is always judged.
 std::uint32_t serial = 0;
 
@@ -172,31 +172,37 @@ void judge_block() {
     const int first = 64 * w;
     // N - 1 pairs lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    std::uint64_t bits, open;
+    PairBits& bits = pair_bits[w];
 #if defined(DRAVEL_AVX512_PATH)
     if (simd_path::avx512)
-      bound_pairs_avx512(first, count, &bits, &open);
+      bound_pairs_avx512(first, count, &bits.accepted, &bits.unsettled);
     else
 #endif
 #if defined(DRAVEL_AVX2_PATH)
     if (simd_path::avx2)
-      bound_pairs_avx2(first, count, &bits, &open);
+      bound_pairs_avx2(first, count, &bits.accepted, &bits.unsettled);
     else
 #endif
-      bound_pairs(first, count, &bits, &open);
-    // About 1% of pairs: the band between the bounds, or u = 0.
-    while (open != 0) {
-      const int b = lowest_bit(open);
-      open &= open - 1;
-      const std::uint64_t bit = static_cast<std::uint64_t>(1) << b;
-      if (accepts(block[first + b], block[first + b + 1]))
-        bits |= bit;
-      else
-        bits &= ~bit;
-    }
-    accepted[w] = bits;
+      bound_pairs(first, count, &bits.accepted, &bits.unsettled);
   }
   serial = mt19937_state::block_serial;
+}
+
+int settle_from(int p) {
+  PairBits& word = pair_bits[p >> 6];
+  for (;;) {
+    const std::uint64_t sure = pairs_ahead(word.accepted, p);
+    const std::uint64_t open =
+        pairs_ahead(word.unsettled, p) & up_to_lowest(sure);
+    if (open == 0) return sure != 0 ? p + lowest_bit(sure) : -1;
+    const int a = p + lowest_bit(open);
+    const std::uint64_t bit = static_cast<std::uint64_t>(1) << (a & 63);
+    word.unsettled &= ~bit;
+    if (accepts(block[a], block[a + 1]))
+      word.accepted |= bit;
+    else
+      word.accepted &= ~bit;
+  }
 }
 
 }  // namespace leva_state

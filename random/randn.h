@@ -2,11 +2,13 @@
 // J. L. Leva, "A fast normal random number generator", ACM TOMS 18(4), 1992.
 //
 // Whether a pair of uniforms is accepted depends on the pair alone, so the
-// pairs of a whole block are judged at once, without branches, into a
-// bitmap, and a call jumps straight to its first accepted pair. A rejected
-// candidate (about 27% of them) then costs no mispredicted branch. The draws
-// are exactly those of the plain loop, which still serves a chain of pairs
-// that leaves its 64-bit word of the bitmap or the block.
+// pairs of a whole block are judged at once by the quadratic bounds,
+// without branches, into a bitmap, and a call jumps straight to its first
+// accepted pair. A rejected candidate (about 27% of them) then costs no
+// mispredicted branch. The few pairs between the bounds wait for their
+// logarithm until a call reaches one. The draws are exactly those of the
+// plain loop, which still serves a chain of pairs that leaves its 64-bit
+// word of the bitmap or the block.
 #ifndef DRAVEL_RANDOM_RANDN_H
 #define DRAVEL_RANDOM_RANDN_H
 
@@ -33,12 +35,20 @@ inline Real numerator(Real V) {
 }
 
 const int WORDS = (mt19937_state::N + 63) / 64;
-// For the block whose serial is `serial`: bit i says that the pair of words
-// i and i + 1 is accepted. The pair at N - 1 straddles two blocks and is
-// never marked.
-extern std::uint64_t accepted[WORDS];
+// The judgement of the block whose serial is `serial`, 64 pairs per entry.
+// Bit i of `accepted`: the pair of words i and i + 1 is accepted. Bit i of
+// `unsettled`: the quadratic bounds leave that pair open (or its divisor is
+// 0), and the loop's own test, a logarithm, is taken only when a lookup
+// first needs the pair. About 1 pair in 120 is open, and most of those are
+// never looked at. The pair at N - 1 straddles two blocks and is never
+// marked.
+struct PairBits {
+  std::uint64_t accepted;
+  std::uint64_t unsettled;
+};
+extern PairBits pair_bits[WORDS];
 extern std::uint32_t serial;
-// Judges the pairs of the current block.
+// Judges the pairs of the current block by the bounds.
 void judge_block();
 
 // Index of the lowest set bit of a non-zero word.
@@ -60,13 +70,31 @@ inline void judge_current() {
   if (serial != mt19937_state::block_serial) judge_block();
 }
 
+// Pairs p, p + 2, p + 4, ... of the word of p, one bit each.
+inline std::uint64_t pairs_ahead(std::uint64_t word, int p) {
+  return (word >> (p & 63)) & 0x5555555555555555ull;
+}
+
+// Bits up to and including the lowest set bit of `bits`; all when none.
+inline std::uint64_t up_to_lowest(std::uint64_t bits) {
+  return bits ^ (bits - 1);
+}
+
+// accepted_from after settling the open pairs that come before the first
+// accepted one.
+int settle_from(int p);
+
 // The start of the first accepted candidate among p, p + 2, p + 4, ... that
 // the bitmap word of p shows, or -1 when it shows none (about 1 call in
 // 100, near the end of a word). For 0 <= p < N, the block judged.
 inline int accepted_from(int p) {
-  const std::uint64_t ahead =
-      (accepted[p >> 6] >> (p & 63)) & 0x5555555555555555ull;
-  return ahead != 0 ? p + lowest_bit(ahead) : -1;
+  const PairBits& word = pair_bits[p >> 6];
+  const std::uint64_t sure = pairs_ahead(word.accepted, p);
+  // About 1 call in 90 meets an open pair first.
+  if (__builtin_expect(
+          (pairs_ahead(word.unsettled, p) & up_to_lowest(sure)) != 0, 0))
+    return settle_from(p);
+  return sure != 0 ? p + lowest_bit(sure) : -1;
 }
 }  // namespace leva_state
 

@@ -22,8 +22,19 @@ using leva_state::WORDS;
 
 struct Blocks {
   std::vector<double> words;
-  std::vector<std::uint64_t> accepted;
+  // Each bitmap word's accepted and unsettled bits, in turn.
+  std::vector<std::uint64_t> bits;
 };
+
+// The judgement of the block, both bitmaps of each word in turn.
+std::vector<std::uint64_t> judgement() {
+  std::vector<std::uint64_t> bits;
+  for (const leva_state::PairBits& word : leva_state::pair_bits) {
+    bits.push_back(word.accepted);
+    bits.push_back(word.unsettled);
+  }
+  return bits;
+}
 
 enum Path { SSE2, AVX2, AVX512 };
 
@@ -43,8 +54,8 @@ Blocks run_blocks(Path path, std::uint32_t seed, int count) {
     leva_state::judge_block();
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
-    out.accepted.insert(out.accepted.end(), leva_state::accepted,
-                        leva_state::accepted + WORDS);
+    const std::vector<std::uint64_t> bits = judgement();
+    out.bits.insert(out.bits.end(), bits.begin(), bits.end());
   }
   return out;
 }
@@ -54,14 +65,15 @@ void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
   simd_path::use_avx2(false);
   leva_state::judge_block();
-  std::uint64_t baseline[WORDS];
-  std::memcpy(baseline, leva_state::accepted, sizeof baseline);
+  const std::vector<std::uint64_t> baseline = judgement();
   for (Path path : {AVX2, AVX512}) {
     if (!use_path(path)) continue;
     SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
     leva_state::judge_block();
-    for (int w = 0; w < WORDS; ++w)
-      EXPECT_EQ(baseline[w], leva_state::accepted[w]) << "bitmap word " << w;
+    const std::vector<std::uint64_t> wide = judgement();
+    for (std::size_t i = 0; i < baseline.size(); ++i)
+      EXPECT_EQ(baseline[i], wide[i])
+          << "bitmap word " << i / 2 << (i % 2 ? ", unsettled" : ", accepted");
   }
 }
 
@@ -90,9 +102,10 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
       const Blocks wide = run_blocks(path, seed, count);
       ASSERT_EQ(0, std::memcmp(sse2.words.data(), wide.words.data(),
                                sse2.words.size() * sizeof(double)));
-      for (std::size_t i = 0; i < sse2.accepted.size(); ++i)
-        ASSERT_EQ(sse2.accepted[i], wide.accepted[i])
-            << "block " << i / WORDS << ", bitmap word " << i % WORDS;
+      for (std::size_t i = 0; i < sse2.bits.size(); ++i)
+        ASSERT_EQ(sse2.bits[i], wide.bits[i])
+            << "block " << i / (2 * WORDS) << ", bitmap word "
+            << i / 2 % WORDS << (i % 2 ? ", unsettled" : ", accepted");
     }
   }
 }
