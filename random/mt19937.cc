@@ -14,7 +14,7 @@
 
 namespace mt19937_state {
 
-double block[N];
+double block[N + BLOCK_PADDING];
 int mti = N + 1;
 std::uint32_t block_serial = 0;
 

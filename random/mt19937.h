@@ -16,7 +16,11 @@ namespace mt19937_state {
 const int N = 624;
 // The current block's outputs, tempered and scaled by 2^-32: word i's output
 // is exactly block[i] * 2^32. The untempered words live in mt19937.cc.
-extern double block[N];
+// block[N] is always 0 and no output: the judging of Leva's pairs reads it
+// as the second word of the pair at N - 1, which straddles two blocks,
+// and ignores that pair.
+const int BLOCK_PADDING = 1;
+extern double block[N + BLOCK_PADDING];
 // Next word to deliver: N + 1 until the first seeding, N once the block is
 // used up (or freshly seeded), else 0 to N - 1.
 extern int mti;

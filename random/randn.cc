@@ -42,20 +42,18 @@ inline bool accepts(double u, double V) {
   return !(v * v > -4.0 * u * u * std::log(u));
 }
 
-// The pairs from first + b to first + count - 1 one at a time, added to the
-// bits found so far; stores both bitmaps.
-inline void bound_tail(int first, int b, int count, std::uint64_t in,
-                       std::uint64_t op, std::uint64_t* inner,
-                       std::uint64_t* open) {
-  for (; b < count; ++b) {
-    const double u = block[first + b];
-    const double Q = quadratic(u, numerator(block[first + b + 1]));
-    in |= static_cast<std::uint64_t>(Q <= INNER) << b;
-    op |= static_cast<std::uint64_t>((Q > INNER && Q <= OUTER) || u == 0.0)
-          << b;
-  }
-  *inner = in;
-  *open = op;
+// The lowest `count` bits, for 0 < count <= 64. The vector loops judge
+// whole vectors of pairs; the bits of any pair past the word's last are
+// dropped.
+inline std::uint64_t first_bits(int count) {
+  return ~static_cast<std::uint64_t>(0) >> (64 - count);
+}
+
+// Stores both bitmaps of pairs first to first + count - 1.
+inline void store_bits(int count, std::uint64_t in, std::uint64_t op,
+                       std::uint64_t* inner, std::uint64_t* open) {
+  *inner = in & first_bits(count);
+  *open = op & first_bits(count);
 }
 
 // Bit b of *inner: the quadratic inner bound accepts the pair at first + b;
@@ -70,7 +68,7 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
   // The scalar form's operations, two pairs at a time: each Q is bit for
   // bit the loop's.
   const __m128d sign = _mm_set1_pd(-0.0);
-  for (; b + 1 < count; b += 2) {
+  for (; b < count; b += 2) {
     const double* at = block + first + b;
     const __m128d u = _mm_loadu_pd(at);
     const __m128d V = _mm_loadu_pd(at + 1);
@@ -92,8 +90,16 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
     in |= static_cast<std::uint64_t>(lo) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
+#else
+  for (; b < count; ++b) {
+    const double u = block[first + b];
+    const double Q = quadratic(u, numerator(block[first + b + 1]));
+    in |= static_cast<std::uint64_t>(Q <= INNER) << b;
+    op |= static_cast<std::uint64_t>((Q > INNER && Q <= OUTER) || u == 0.0)
+          << b;
+  }
 #endif
-  bound_tail(first, b, count, in, op, inner, open);
+  store_bits(count, in, op, inner, open);
 }
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -105,7 +111,7 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
   std::uint64_t op = 0;
   int b = 0;
   const __m256d sign = _mm256_set1_pd(-0.0);
-  for (; b + 3 < count; b += 4) {
+  for (; b < count; b += 4) {
     const double* at = block + first + b;
     const __m256d u = _mm256_loadu_pd(at);
     const __m256d V = _mm256_loadu_pd(at + 1);
@@ -129,7 +135,7 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
     in |= static_cast<std::uint64_t>(lo) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
-  bound_tail(first, b, count, in, op, inner, open);
+  store_bits(count, in, op, inner, open);
 }
 #endif
 
@@ -141,7 +147,7 @@ __attribute__((target("avx512f"))) void bound_pairs_avx512(
   std::uint64_t in = 0;
   std::uint64_t op = 0;
   int b = 0;
-  for (; b + 7 < count; b += 8) {
+  for (; b < count; b += 8) {
     const double* at = block + first + b;
     const __m512d u = _mm512_loadu_pd(at);
     const __m512d V = _mm512_loadu_pd(at + 1);
@@ -161,7 +167,7 @@ __attribute__((target("avx512f"))) void bound_pairs_avx512(
     in |= static_cast<std::uint64_t>(lo) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
-  bound_tail(first, b, count, in, op, inner, open);
+  store_bits(count, in, op, inner, open);
 }
 #endif
 

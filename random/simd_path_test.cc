@@ -113,7 +113,7 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
 // Blocks no seed is likely to give: a zero divisor (which only the plain
 // test may judge), pairs close to both quadratic bounds, and the extremes
 // 0 and 1 - 2^-32, at every offset within a vector and at the end of the
-// block where the wide loop hands over to the one-at-a-time tail.
+// block, where the last vector reaches past the last pair.
 TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   std::mt19937 engine(99u);
   double* block = mt19937_state::block;
