@@ -34,15 +34,42 @@ inline void arm_shapes(const ArmRow table[], std::int32_t j,
   }
 }
 
+// isBoosted of the arm's shapes, from the counts: a count plus 0.5 is
+// below 1 only for a count of 0. Cheaper than the shapes themselves where
+// only the course needs them.
+inline bool success_boosted(const ArmRow& arm) { return arm.successes == 0; }
+inline bool failure_boosted(const ArmRow& arm) {
+  return arm.trials == arm.successes;
+}
+
+// The courses of the draws of two arms from where the stream stands.
+inline void courses_from_here(const GammaShape& a1, const GammaShape& b1,
+                              const GammaShape& a2, const GammaShape& b2,
+                              CoursePair* courses) {
+  courses->known = 0;
+  if (mt19937_state::mti >= mt19937_state::N) return;
+  leva_state::judge_current();
+  coursePair(a1.boosted, b1.boosted, a2.boosted, b2.boosted,
+             mt19937_state::mti, courses);
+}
+
 // One round's winner, or -1. Arms are drawn two at a time where both draws
 // take the quick course, one at a time otherwise; either way in table
 // order, from the same stream.
+//
+// The positions a step's draws read are found one step early, while the
+// step before does its arithmetic, on the guess that it draws both of its
+// arms (it does about 9 times in 10). Finding them is a chain of bitmap
+// lookups, each waiting for the last; found early, it is off the path that
+// the arithmetic waits on.
 __attribute__((always_inline)) inline std::int32_t play_round(
     const ArmRow table[], std::int32_t row_count, const double scratch[],
     std::int32_t cached) {
   std::int32_t best = -1;
   double best_value = 0.0;
   std::int32_t j = 0;
+  CoursePair ahead;
+  bool ahead_known = false;
   while (j < row_count) {
     GammaShape success, failure;
     arm_shapes(table, j, scratch, cached, &success, &failure);
@@ -51,9 +78,23 @@ __attribute__((always_inline)) inline std::int32_t play_round(
     if (j + 1 < row_count) {
       GammaShape next_success, next_failure;
       arm_shapes(table, j + 1, scratch, cached, &next_success, &next_failure);
-      drawn = betaPairedTwice(success, failure, next_success, next_failure,
-                              &draws[0], &draws[1]);
-      // What betaPairedTwice declines for the first arm, betaPaired would
+      CoursePair courses;
+      if (ahead_known)
+        courses = ahead;
+      else
+        courses_from_here(success, failure, next_success, next_failure,
+                          &courses);
+      ahead_known = courses.known == 2 && j + 3 < row_count;
+      if (ahead_known)
+        coursePair(success_boosted(table[j + 2]),
+                   failure_boosted(table[j + 2]),
+                   success_boosted(table[j + 3]),
+                   failure_boosted(table[j + 3]), courses.second.next, &ahead);
+      drawn = betaPairedAlong(success, failure, next_success, next_failure,
+                              courses, &draws[0], &draws[1]);
+      // Else the stream stands elsewhere than the guess.
+      if (drawn != 2) ahead_known = false;
+      // What betaPairedAlong declines for the first arm, betaPaired would
       // decline too: the same checks on the same stream.
       if (drawn == 0) {
         draws[0] = betaPlain(success, failure);

@@ -1,5 +1,6 @@
 // The common beta draw with both of its gamma draws side by side, one in
-// each lane of a double2, and two such draws at once.
+// each lane of a double2, and two such draws at once in the four lanes of
+// a double4.
 //
 // A beta draw X / (X + Y) draws X completely, then Y, so Y's uniforms start
 // where X's end, and where that is depends on X's accept and reject
@@ -13,7 +14,7 @@
 #ifndef DRAVEL_RANDOM_BETA_PAIRED_H
 #define DRAVEL_RANDOM_BETA_PAIRED_H
 
-#include "random/double2.h"
+#include "random/lanes.h"
 #include "random/mt19937.h"
 #include "random/randg.h"
 #include "random/randn.h"
@@ -28,20 +29,41 @@ struct BetaCourse {
   int next;
 };
 
-// The course of a draw that starts at `from`; false when a pair is not
-// in the bitmap word looked at or a uniform falls outside the block.
-inline bool betaCourse(const GammaShape& a, const GammaShape& b, int from,
+// The course of a draw that starts at `from`, for shapes that are boosted
+// or not; false when a pair is not in the bitmap word looked at or a
+// uniform falls outside the block. Needs only the positions and the
+// judged block, no arithmetic.
+inline bool betaCourse(bool a_boosted, bool b_boosted, int from,
                        BetaCourse* course) {
-  using mt19937_state::N;
-  if (from >= N) return false;
+  // Positions from N - 1 on find no pair, so neither start is checked:
+  // `from` is at most N, and y_from at most N + 2.
+  static_assert(64 * leva_state::WORDS > mt19937_state::N + 2,
+                "every start has a bitmap word");
   course->pair_x = leva_state::accepted_from(from);
   if (course->pair_x < 0) return false;
-  const int y_from = course->pair_x + 3 + a.boosted;
-  if (y_from >= N) return false;
+  const int y_from = course->pair_x + 3 + a_boosted;
   course->pair_y = leva_state::accepted_from(y_from);
   if (course->pair_y < 0) return false;
-  course->next = course->pair_y + 3 + b.boosted;
-  return course->next <= N;
+  course->next = course->pair_y + 3 + b_boosted;
+  return course->next <= mt19937_state::N;
+}
+
+// The courses of two consecutive draws from `from`, the second from where
+// the first ends; `known` says how many of them are known, in order.
+struct CoursePair {
+  BetaCourse first;
+  BetaCourse second;
+  int known;
+};
+
+inline void coursePair(bool a1_boosted, bool b1_boosted, bool a2_boosted,
+                       bool b2_boosted, int from, CoursePair* courses) {
+  courses->known = 0;
+  if (!betaCourse(a1_boosted, b1_boosted, from, &courses->first)) return;
+  courses->known = betaCourse(a2_boosted, b2_boosted, courses->first.next,
+                              &courses->second)
+                       ? 2
+                       : 1;
 }
 
 // Both gammas' candidates along the course: whether both are kept (v > 0)
@@ -84,6 +106,59 @@ inline bool betaFromCandidates(const GammaShape& a, const GammaShape& b,
   *draw = x / (x + y);
   return true;
 }
+
+// Lane `lane` of *gammas boosted when its shape is; false if the boost
+// uniform is 0, which the plain draw skips.
+inline bool boostLane(const GammaShape& g, int pair, double4 cube, int lane,
+                      double4* gammas) {
+  if (!g.boosted) return true;
+  const double w = mt19937_state::block[pair + 3];
+  if (w == 0.0) return false;
+  (*gammas)[lane] = boostPower(w, g.a) * g.d * cube[lane];
+  return true;
+}
+
+// Two consecutive beta draws along their courses, X1, Y1, X2 and Y2 in the
+// four lanes. Returns how many of them took the common course, in order,
+// with the stream moved past exactly those.
+inline int betaPairedAlong(const GammaShape& a1, const GammaShape& b1,
+                           const GammaShape& a2, const GammaShape& b2,
+                           const CoursePair& courses, double* draw1,
+                           double* draw2) {
+  using mt19937_state::block;
+  if (courses.known == 0) return 0;
+  const BetaCourse& first = courses.first;
+  // Without a known second course the lanes repeat the first: positions
+  // inside the block, so all four lanes compute without a branch.
+  const BetaCourse& second = courses.known == 2 ? courses.second : first;
+  const int x1 = first.pair_x, y1 = first.pair_y;
+  const int x2 = second.pair_x, y2 = second.pair_y;
+  const double4 z =
+      leva_state::numerator(
+          double4{block[x1 + 1], block[y1 + 1], block[x2 + 1], block[y2 + 1]}) /
+      double4{block[x1], block[y1], block[x2], block[y2]};
+  const double4 c = {a1.c, b1.c, a2.c, b2.c};
+  const double4 d = {a1.d, b1.d, a2.d, b2.d};
+  const double4 base = 1.0 + c * z;
+  const double4 cube = base * base * base;
+  const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
+                     block[y2 + 2]};
+  const int usable =
+      laneBits(both(base > 0.0, quickAccept(u, z * z, base, cube, d)));
+  double4 gammas = d * cube;
+  if ((usable & 3) != 3 || !boostLane(a1, x1, cube, 0, &gammas) ||
+      !boostLane(b1, y1, cube, 1, &gammas))
+    return 0;
+  const bool both_drawn = courses.known == 2 && usable == 15 &&
+                          boostLane(a2, x2, cube, 2, &gammas) &&
+                          boostLane(b2, y2, cube, 3, &gammas);
+  const double2 draws = double2{gammas[0], gammas[2]} /
+                        double2{gammas[0] + gammas[1], gammas[2] + gammas[3]};
+  *draw1 = draws[0];
+  *draw2 = draws[1];
+  mt19937_state::mti = both_drawn ? second.next : first.next;
+  return both_drawn ? 2 : 1;
+}
 #endif
 
 // Beta for prepared shapes when the draw takes the common course; then it
@@ -100,7 +175,7 @@ inline bool betaPaired(const GammaShape& a, const GammaShape& b,
   leva_state::judge_current();
   BetaCourse course;
   double2 dv, v;
-  if (!betaCourse(a, b, mt19937_state::mti, &course) ||
+  if (!betaCourse(a.boosted, b.boosted, mt19937_state::mti, &course) ||
       !betaCandidates(a, b, course, &dv, &v) ||
       !betaFromCandidates(a, b, course, dv, v, draw))
     return false;
@@ -124,24 +199,10 @@ inline int betaPairedTwice(const GammaShape& a1, const GammaShape& b1,
 #if DRAVEL_DOUBLE2
   if (mt19937_state::mti >= mt19937_state::N) return 0;
   leva_state::judge_current();
-  BetaCourse first, second;
-  if (!betaCourse(a1, b1, mt19937_state::mti, &first)) return 0;
-  const bool second_known = betaCourse(a2, b2, first.next, &second);
-  double2 dv1, v1, dv2, v2;
-  const bool first_ok = betaCandidates(a1, b1, first, &dv1, &v1);
-  // Computed even when unknown or not needed, on positions inside the
-  // block, so that both draws' arithmetic can overlap.
-  if (!second_known) second = first;
-  const bool second_ok = betaCandidates(a2, b2, second, &dv2, &v2);
-  if (!first_ok || !betaFromCandidates(a1, b1, first, dv1, v1, draw1))
-    return 0;
-  if (!second_known || !second_ok ||
-      !betaFromCandidates(a2, b2, second, dv2, v2, draw2)) {
-    mt19937_state::mti = first.next;
-    return 1;
-  }
-  mt19937_state::mti = second.next;
-  return 2;
+  CoursePair courses;
+  coursePair(a1.boosted, b1.boosted, a2.boosted, b2.boosted,
+             mt19937_state::mti, &courses);
+  return betaPairedAlong(a1, b1, a2, b2, courses, draw1, draw2);
 #else
   (void)a1;
   (void)b1;

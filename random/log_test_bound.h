@@ -49,7 +49,7 @@
 #ifndef DRAVEL_RANDOM_LOG_TEST_BOUND_H
 #define DRAVEL_RANDOM_LOG_TEST_BOUND_H
 
-#include "random/double2.h"
+#include "random/lanes.h"
 
 // True only if log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) holds for the
 // platform's log, v being the caller's b * b * b; false says nothing. For

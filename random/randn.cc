@@ -13,7 +13,8 @@
 
 namespace leva_state {
 
-PairBits pair_bits[WORDS];
+std::uint64_t passing[WORDS];
+std::uint64_t unsettled[WORDS];
 // No block has serial 0, so the first block is always judged.
 std::uint32_t serial = 0;
 
@@ -178,36 +179,33 @@ void judge_block() {
     const int first = 64 * w;
     // N - 1 pairs lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    PairBits& bits = pair_bits[w];
+    std::uint64_t inner, open;
 #if defined(DRAVEL_AVX512_PATH)
     if (simd_path::avx512)
-      bound_pairs_avx512(first, count, &bits.accepted, &bits.unsettled);
+      bound_pairs_avx512(first, count, &inner, &open);
     else
 #endif
 #if defined(DRAVEL_AVX2_PATH)
     if (simd_path::avx2)
-      bound_pairs_avx2(first, count, &bits.accepted, &bits.unsettled);
+      bound_pairs_avx2(first, count, &inner, &open);
     else
 #endif
-      bound_pairs(first, count, &bits.accepted, &bits.unsettled);
+      bound_pairs(first, count, &inner, &open);
+    passing[w] = inner | open;
+    unsettled[w] = open;
   }
   serial = mt19937_state::block_serial;
 }
 
 int settle_from(int p) {
-  PairBits& word = pair_bits[p >> 6];
   for (;;) {
-    const std::uint64_t sure = pairs_ahead(word.accepted, p);
-    const std::uint64_t open =
-        pairs_ahead(word.unsettled, p) & up_to_lowest(sure);
-    if (open == 0) return sure != 0 ? p + lowest_bit(sure) : -1;
-    const int a = p + lowest_bit(open);
+    const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
+    if (ahead == 0) return -1;
+    const int a = p + lowest_bit(ahead);
+    if (!bit_at(unsettled, a)) return a;
     const std::uint64_t bit = static_cast<std::uint64_t>(1) << (a & 63);
-    word.unsettled &= ~bit;
-    if (accepts(block[a], block[a + 1]))
-      word.accepted |= bit;
-    else
-      word.accepted &= ~bit;
+    unsettled[a >> 6] &= ~bit;
+    if (!accepts(block[a], block[a + 1])) passing[a >> 6] &= ~bit;
   }
 }
 

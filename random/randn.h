@@ -35,18 +35,15 @@ inline Real numerator(Real V) {
 }
 
 const int WORDS = (mt19937_state::N + 63) / 64;
-// The judgement of the block whose serial is `serial`, 64 pairs per entry.
-// Bit i of `accepted`: the pair of words i and i + 1 is accepted. Bit i of
-// `unsettled`: the quadratic bounds leave that pair open (or its divisor is
-// 0), and the loop's own test, a logarithm, is taken only when a lookup
-// first needs the pair. About 1 pair in 120 is open, and most of those are
-// never looked at. The pair at N - 1 straddles two blocks and is never
-// marked.
-struct PairBits {
-  std::uint64_t accepted;
-  std::uint64_t unsettled;
-};
-extern PairBits pair_bits[WORDS];
+// The judgement of the block whose serial is `serial`, 64 pairs per word.
+// Bit i of `passing`: the pair of words i and i + 1 is accepted, or
+// unsettled. Bit i of `unsettled`: the quadratic bounds leave that pair
+// open (or its divisor is 0), and the loop's own test, a logarithm, is
+// taken only when a lookup first lands on the pair. About 1 pair in 120 is
+// open, and most of those are never looked at. The pair at N - 1 straddles
+// two blocks and is never marked, nor is any pair past it.
+extern std::uint64_t passing[WORDS];
+extern std::uint64_t unsettled[WORDS];
 extern std::uint32_t serial;
 // Judges the pairs of the current block by the bounds.
 void judge_block();
@@ -75,26 +72,25 @@ inline std::uint64_t pairs_ahead(std::uint64_t word, int p) {
   return (word >> (p & 63)) & 0x5555555555555555ull;
 }
 
-// Bits up to and including the lowest set bit of `bits`; all when none.
-inline std::uint64_t up_to_lowest(std::uint64_t bits) {
-  return bits ^ (bits - 1);
+// Whether bit k of the word of `bits` is set.
+inline bool bit_at(const std::uint64_t bits[], int k) {
+  return ((bits[k >> 6] >> (k & 63)) & 1u) != 0;
 }
 
-// accepted_from after settling the open pairs that come before the first
-// accepted one.
+// accepted_from after settling the open pairs it lands on.
 int settle_from(int p);
 
 // The start of the first accepted candidate among p, p + 2, p + 4, ... that
 // the bitmap word of p shows, or -1 when it shows none (about 1 call in
-// 100, near the end of a word). For 0 <= p < N, the block judged.
+// 100, near the end of a word, and always from N - 1 on). For
+// 0 <= p < 64 WORDS, the block judged.
 inline int accepted_from(int p) {
-  const PairBits& word = pair_bits[p >> 6];
-  const std::uint64_t sure = pairs_ahead(word.accepted, p);
-  // About 1 call in 90 meets an open pair first.
-  if (__builtin_expect(
-          (pairs_ahead(word.unsettled, p) & up_to_lowest(sure)) != 0, 0))
-    return settle_from(p);
-  return sure != 0 ? p + lowest_bit(sure) : -1;
+  const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
+  if (ahead == 0) return -1;
+  const int a = p + lowest_bit(ahead);
+  // About 1 call in 90 lands on an open pair.
+  if (__builtin_expect(bit_at(unsettled, a), 0)) return settle_from(p);
+  return a;
 }
 }  // namespace leva_state
 

@@ -22,16 +22,16 @@ using leva_state::WORDS;
 
 struct Blocks {
   std::vector<double> words;
-  // Each bitmap word's accepted and unsettled bits, in turn.
+  // Each bitmap word's passing and unsettled bits, in turn.
   std::vector<std::uint64_t> bits;
 };
 
 // The judgement of the block, both bitmaps of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
-  for (const leva_state::PairBits& word : leva_state::pair_bits) {
-    bits.push_back(word.accepted);
-    bits.push_back(word.unsettled);
+  for (int w = 0; w < WORDS; ++w) {
+    bits.push_back(leva_state::passing[w]);
+    bits.push_back(leva_state::unsettled[w]);
   }
   return bits;
 }
@@ -73,7 +73,7 @@ void expect_same_judgement(const char* what) {
     const std::vector<std::uint64_t> wide = judgement();
     for (std::size_t i = 0; i < baseline.size(); ++i)
       EXPECT_EQ(baseline[i], wide[i])
-          << "bitmap word " << i / 2 << (i % 2 ? ", unsettled" : ", accepted");
+          << "bitmap word " << i / 2 << (i % 2 ? ", unsettled" : ", passing");
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
       for (std::size_t i = 0; i < sse2.bits.size(); ++i)
         ASSERT_EQ(sse2.bits[i], wide.bits[i])
             << "block " << i / (2 * WORDS) << ", bitmap word "
-            << i / 2 % WORDS << (i % 2 ? ", unsettled" : ", accepted");
+            << i / 2 % WORDS << (i % 2 ? ", unsettled" : ", passing");
     }
   }
 }

@@ -1,9 +1,12 @@
-// Two doubles in one SSE2 register, through the compiler's vector extension.
-// Its arithmetic is IEEE arithmetic lane by lane, the very operations the
-// same expression performs on one double, so a formula written once as a
-// template serves one draw or two side by side, bit for bit alike.
-#ifndef DRAVEL_RANDOM_DOUBLE2_H
-#define DRAVEL_RANDOM_DOUBLE2_H
+// Two or four doubles in one register, through the compiler's vector
+// extension: double2 in an SSE2 register, double4 in an AVX register where
+// the code is compiled for AVX2 and in two SSE2 registers elsewhere. Their
+// arithmetic is IEEE arithmetic lane by lane, the very operations the same
+// expression performs on one double, so a formula written once as a
+// template serves one gamma draw, or two or four side by side, bit for bit
+// alike.
+#ifndef DRAVEL_RANDOM_LANES_H
+#define DRAVEL_RANDOM_LANES_H
 
 #include <cmath>
 
@@ -11,6 +14,9 @@
 #include <emmintrin.h>
 #define DRAVEL_DOUBLE2 1
 typedef double double2 __attribute__((vector_size(16)));
+typedef double double4 __attribute__((vector_size(32)));
+// A lane-wise test's result on double4: all ones where it holds.
+typedef decltype(double4{} < double4{}) mask4;
 #endif
 
 // |x|, of one double or of each lane.
@@ -47,6 +53,19 @@ inline __m128d either(P p, Q q) {
 template <class Mask>
 inline bool bothHold(Mask m) {
   return _mm_movemask_pd(lanes(m)) == 3;
+}
+
+// Four lanes need no detour: GCC combines mask4 in vector registers.
+inline double4 magnitude(double4 x) {
+  return (double4)((mask4)x & 0x7fffffffffffffffLL);
+}
+inline mask4 both(mask4 p, mask4 q) { return p & q; }
+inline mask4 either(mask4 p, mask4 q) { return p | q; }
+
+// Bit k set where lane k's test holds.
+inline int laneBits(mask4 m) {
+  const mask4 bits = m & mask4{1, 2, 4, 8};
+  return static_cast<int>(bits[0] | bits[1] | bits[2] | bits[3]);
 }
 #endif
 
