@@ -1,5 +1,7 @@
 #include "command/rounds.h"
 
+#include <cstring>
+
 #include "command/limits.h"
 #include "random/simd_path.h"
 #include "random/variates.h"
@@ -17,40 +19,101 @@ double failure_shape(const ArmRow& arm) {
 }
 
 // What scratch keeps for each arm below `cached`, KEPT_PER_ARM doubles: d
-// and c = 1 / sqrt(9 d) of the success shape, then of the failure shape.
-// Both shapes of arm j. Arms below `cached` take d and c from scratch,
-// which saves two square roots and two divisions per draw; the others work
-// them out.
+// of the success shape and of the failure shape, then c = 1 / sqrt(9 d) of
+// both, so that each pair loads as one.
+inline void keep_constants(const ArmRow& arm, double kept[]) {
+  GammaShape success, failure;
+  gammaShapes(success_shape(arm), failure_shape(arm), &success, &failure);
+  kept[0] = success.d;
+  kept[1] = failure.d;
+  kept[2] = success.c;
+  kept[3] = failure.c;
+}
+
+// The shapes of arm j as GammaShapes, for the draws taken one at a time.
+// Arms below `cached` take d and c from scratch, which saves two square
+// roots and two divisions per draw; the others work them out.
 inline void arm_shapes(const ArmRow table[], std::int32_t j,
                        const double scratch[], std::int32_t cached,
                        GammaShape* success, GammaShape* failure) {
   const ArmRow& arm = table[j];
   if (j < cached) {
     const double* kept = scratch + KEPT_PER_ARM * j;
-    *success = gammaShapeKept(success_shape(arm), kept[0], kept[1]);
-    *failure = gammaShapeKept(failure_shape(arm), kept[2], kept[3]);
+    *success = gammaShapeKept(success_shape(arm), kept[0], kept[2]);
+    *failure = gammaShapeKept(failure_shape(arm), kept[1], kept[3]);
   } else {
     gammaShapes(success_shape(arm), failure_shape(arm), success, failure);
   }
 }
 
 // isBoosted of the arm's shapes, from the counts: a count plus 0.5 is
-// below 1 only for a count of 0. Cheaper than the shapes themselves where
-// only the course needs them.
+// below 1 only for a count of 0.
 inline bool success_boosted(const ArmRow& arm) { return arm.successes == 0; }
 inline bool failure_boosted(const ArmRow& arm) {
   return arm.trials == arm.successes;
 }
 
-// The courses of the draws of two arms from where the stream stands.
-inline void courses_from_here(const GammaShape& a1, const GammaShape& b1,
-                              const GammaShape& a2, const GammaShape& b2,
+#if DRAVEL_DOUBLE2
+// Arm j's d and c, each for both of its shapes, as arm_shapes finds them.
+inline void arm_constants(const ArmRow table[], std::int32_t j,
+                          const double scratch[], std::int32_t cached,
+                          double2* d, double2* c) {
+  if (j < cached) {
+    // One load for each pair; scratch need not be aligned for it.
+    const double* kept = scratch + KEPT_PER_ARM * j;
+    std::memcpy(d, kept, sizeof *d);
+    std::memcpy(c, kept + 2, sizeof *c);
+  } else {
+    *d = workingD(double2{workingShape(success_shape(table[j])),
+                          workingShape(failure_shape(table[j]))});
+    *c = workingC(*d);
+  }
+}
+
+// The lanes of arms j and j + 1.
+inline ShapeLanes arm_lanes(const ArmRow table[], std::int32_t j,
+                            const double scratch[], std::int32_t cached) {
+  double2 d1, c1, d2, c2;
+  arm_constants(table, j, scratch, cached, &d1, &c1);
+  arm_constants(table, j + 1, scratch, cached, &d2, &c2);
+  const ArmRow& first = table[j];
+  const ArmRow& second = table[j + 1];
+  ShapeLanes lanes;
+  lanes.a = double4{success_shape(first), failure_shape(first),
+                    success_shape(second), failure_shape(second)};
+  lanes.d = __builtin_shufflevector(d1, d2, 0, 1, 2, 3);
+  lanes.c = __builtin_shufflevector(c1, c2, 0, 1, 2, 3);
+  lanes.boosted = success_boosted(first) | failure_boosted(first) << 1 |
+                  success_boosted(second) << 2 | failure_boosted(second) << 3;
+  return lanes;
+}
+
+// The courses of arms j and j + 1 from `from`.
+inline void arm_courses(const ArmRow table[], std::int32_t j, int from,
+                        CoursePair* courses) {
+  coursePair(success_boosted(table[j]), failure_boosted(table[j]),
+             success_boosted(table[j + 1]), failure_boosted(table[j + 1]),
+             from, courses);
+}
+
+// The courses of arms j and j + 1 from where the stream stands.
+inline void courses_from_here(const ArmRow table[], std::int32_t j,
                               CoursePair* courses) {
   courses->known = 0;
   if (mt19937_state::mti >= mt19937_state::N) return;
   leva_state::judge_current();
-  coursePair(a1.boosted, b1.boosted, a2.boosted, b2.boosted,
-             mt19937_state::mti, courses);
+  arm_courses(table, j, mt19937_state::mti, courses);
+}
+#endif
+
+// Counts a draw of arm j into the round's lead.
+inline void lead(double draw, std::int32_t j, double* best_value,
+                 std::int32_t* best) {
+  // A NaN draw compares false and never leads.
+  if (draw > *best_value) {
+    *best = j;
+    *best_value = draw;
+  }
 }
 
 // One round's winner, or -1. Arms are drawn two at a time where both draws
@@ -68,49 +131,41 @@ __attribute__((always_inline)) inline std::int32_t play_round(
   std::int32_t best = -1;
   double best_value = 0.0;
   std::int32_t j = 0;
+#if DRAVEL_DOUBLE2
   CoursePair ahead;
   bool ahead_known = false;
-  while (j < row_count) {
-    GammaShape success, failure;
-    arm_shapes(table, j, scratch, cached, &success, &failure);
-    double draws[2];
-    int drawn = 1;
-    if (j + 1 < row_count) {
-      GammaShape next_success, next_failure;
-      arm_shapes(table, j + 1, scratch, cached, &next_success, &next_failure);
-      CoursePair courses;
-      if (ahead_known)
-        courses = ahead;
-      else
-        courses_from_here(success, failure, next_success, next_failure,
-                          &courses);
-      ahead_known = courses.known == 2 && j + 3 < row_count;
-      if (ahead_known)
-        coursePair(success_boosted(table[j + 2]),
-                   failure_boosted(table[j + 2]),
-                   success_boosted(table[j + 3]),
-                   failure_boosted(table[j + 3]), courses.second.next, &ahead);
-      drawn = betaPairedAlong(success, failure, next_success, next_failure,
-                              courses, &draws[0], &draws[1]);
-      // Else the stream stands elsewhere than the guess.
-      if (drawn != 2) ahead_known = false;
+  while (j + 1 < row_count) {
+    const ShapeLanes lanes = arm_lanes(table, j, scratch, cached);
+    CoursePair courses;
+    if (ahead_known)
+      courses = ahead;
+    else
+      courses_from_here(table, j, &courses);
+    ahead_known = courses.known == 2 && j + 3 < row_count;
+    if (ahead_known) arm_courses(table, j + 2, courses.second.next, &ahead);
+    double2 draws;
+    const int drawn = betaPairedAlong(lanes, courses, &draws);
+    // Else the stream stands elsewhere than the guess.
+    if (drawn != 2) ahead_known = false;
+    if (drawn == 0) {
       // What betaPairedAlong declines for the first arm, betaPaired would
       // decline too: the same checks on the same stream.
-      if (drawn == 0) {
-        draws[0] = betaPlain(success, failure);
-        drawn = 1;
-      }
-    } else {
-      draws[0] = betaShaped(success, failure);  // the last arm, alone
+      lead(betaPlain(gammaShapeKept(lanes.a[0], lanes.d[0], lanes.c[0]),
+                     gammaShapeKept(lanes.a[1], lanes.d[1], lanes.c[1])),
+           j, &best_value, &best);
+      j += 1;
+      continue;
     }
-    for (int k = 0; k < drawn; ++k) {
-      // A NaN draw compares false and never leads.
-      if (draws[k] > best_value) {
-        best = j + k;
-        best_value = draws[k];
-      }
-    }
+    lead(draws[0], j, &best_value, &best);
+    if (drawn == 2) lead(draws[1], j + 1, &best_value, &best);
     j += drawn;
+  }
+#endif
+  // The last arm alone, or every arm where there are no lanes.
+  for (; j < row_count; ++j) {
+    GammaShape success, failure;
+    arm_shapes(table, j, scratch, cached, &success, &failure);
+    lead(betaShaped(success, failure), j, &best_value, &best);
   }
   return best;
 }
@@ -146,16 +201,8 @@ void run_rounds_caching(const ArmRow table[], std::int32_t row_count,
                         std::int32_t wins[], double scratch[],
                         std::int32_t cached) {
   if (cached > row_count) cached = row_count;
-  for (std::int32_t j = 0; j < cached; ++j) {
-    GammaShape success, failure;
-    gammaShapes(success_shape(table[j]), failure_shape(table[j]), &success,
-                &failure);
-    double* kept = scratch + KEPT_PER_ARM * j;
-    kept[0] = success.d;
-    kept[1] = success.c;
-    kept[2] = failure.d;
-    kept[3] = failure.c;
-  }
+  for (std::int32_t j = 0; j < cached; ++j)
+    keep_constants(table[j], scratch + KEPT_PER_ARM * j);
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
     play_rounds_avx2(table, row_count, wins, scratch, cached);

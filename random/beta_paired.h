@@ -107,24 +107,31 @@ inline bool betaFromCandidates(const GammaShape& a, const GammaShape& b,
   return true;
 }
 
-// Lane `lane` of *gammas boosted when its shape is; false if the boost
-// uniform is 0, which the plain draw skips.
-inline bool boostLane(const GammaShape& g, int pair, double4 cube, int lane,
+// The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
+// shape, its d and c, and in bit k whether lane k is boosted.
+struct ShapeLanes {
+  double4 a;
+  double4 d;
+  double4 c;
+  int boosted;
+};
+
+// Lane k of *gammas boosted if its shape is; false if the boost uniform
+// is 0, which the plain draw skips.
+inline bool boostLane(const ShapeLanes& shapes, int k, int pair, double4 cube,
                       double4* gammas) {
-  if (!g.boosted) return true;
+  if (((shapes.boosted >> k) & 1) == 0) return true;
   const double w = mt19937_state::block[pair + 3];
   if (w == 0.0) return false;
-  (*gammas)[lane] = boostPower(w, g.a) * g.d * cube[lane];
+  (*gammas)[k] = boostPower(w, shapes.a[k]) * shapes.d[k] * cube[k];
   return true;
 }
 
-// Two consecutive beta draws along their courses, X1, Y1, X2 and Y2 in the
-// four lanes. Returns how many of them took the common course, in order,
-// with the stream moved past exactly those.
-inline int betaPairedAlong(const GammaShape& a1, const GammaShape& b1,
-                           const GammaShape& a2, const GammaShape& b2,
-                           const CoursePair& courses, double* draw1,
-                           double* draw2) {
+// Two consecutive beta draws along their courses, in the four lanes.
+// Returns how many of them took the common course, in order, with the
+// stream moved past exactly those; *draws holds them.
+inline int betaPairedAlong(const ShapeLanes& shapes, const CoursePair& courses,
+                           double2* draws) {
   using mt19937_state::block;
   if (courses.known == 0) return 0;
   const BetaCourse& first = courses.first;
@@ -137,27 +144,35 @@ inline int betaPairedAlong(const GammaShape& a1, const GammaShape& b1,
       leva_state::numerator(
           double4{block[x1 + 1], block[y1 + 1], block[x2 + 1], block[y2 + 1]}) /
       double4{block[x1], block[y1], block[x2], block[y2]};
-  const double4 c = {a1.c, b1.c, a2.c, b2.c};
-  const double4 d = {a1.d, b1.d, a2.d, b2.d};
-  const double4 base = 1.0 + c * z;
+  const double4 base = 1.0 + shapes.c * z;
   const double4 cube = base * base * base;
   const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
                      block[y2 + 2]};
   const int usable =
-      laneBits(both(base > 0.0, quickAccept(u, z * z, base, cube, d)));
-  double4 gammas = d * cube;
-  if ((usable & 3) != 3 || !boostLane(a1, x1, cube, 0, &gammas) ||
-      !boostLane(b1, y1, cube, 1, &gammas))
+      laneBits(both(base > 0.0, quickAccept(u, z * z, base, cube, shapes.d)));
+  double4 gammas = shapes.d * cube;
+  if ((usable & 3) != 3 || !boostLane(shapes, 0, x1, cube, &gammas) ||
+      !boostLane(shapes, 1, y1, cube, &gammas))
     return 0;
   const bool both_drawn = courses.known == 2 && usable == 15 &&
-                          boostLane(a2, x2, cube, 2, &gammas) &&
-                          boostLane(b2, y2, cube, 3, &gammas);
-  const double2 draws = double2{gammas[0], gammas[2]} /
-                        double2{gammas[0] + gammas[1], gammas[2] + gammas[3]};
-  *draw1 = draws[0];
-  *draw2 = draws[1];
+                          boostLane(shapes, 2, x2, cube, &gammas) &&
+                          boostLane(shapes, 3, y2, cube, &gammas);
+  *draws = double2{gammas[0], gammas[2]} /
+           double2{gammas[0] + gammas[1], gammas[2] + gammas[3]};
   mt19937_state::mti = both_drawn ? second.next : first.next;
   return both_drawn ? 2 : 1;
+}
+
+// The lanes of two draws' prepared shapes.
+inline ShapeLanes shapeLanes(const GammaShape& a1, const GammaShape& b1,
+                             const GammaShape& a2, const GammaShape& b2) {
+  ShapeLanes lanes;
+  lanes.a = double4{a1.a, b1.a, a2.a, b2.a};
+  lanes.d = double4{a1.d, b1.d, a2.d, b2.d};
+  lanes.c = double4{a1.c, b1.c, a2.c, b2.c};
+  lanes.boosted = a1.boosted | b1.boosted << 1 | a2.boosted << 2 |
+                  b2.boosted << 3;
+  return lanes;
 }
 #endif
 
@@ -202,7 +217,12 @@ inline int betaPairedTwice(const GammaShape& a1, const GammaShape& b1,
   CoursePair courses;
   coursePair(a1.boosted, b1.boosted, a2.boosted, b2.boosted,
              mt19937_state::mti, &courses);
-  return betaPairedAlong(a1, b1, a2, b2, courses, draw1, draw2);
+  double2 draws = {0.0, 0.0};
+  const int drawn =
+      betaPairedAlong(shapeLanes(a1, b1, a2, b2), courses, &draws);
+  *draw1 = draws[0];
+  *draw2 = draws[1];
+  return drawn;
 #else
   (void)a1;
   (void)b1;
