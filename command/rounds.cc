@@ -89,8 +89,8 @@ inline ShapeLanes arm_lanes(const ArmRow table[], std::int32_t j,
 }
 
 // The courses of arms j and j + 1 from `from`.
-inline void arm_courses(const ArmRow table[], std::int32_t j, int from,
-                        CoursePair* courses) {
+inline void arm_courses(const ArmRow table[], std::int32_t j,
+                        std::ptrdiff_t from, CoursePair* courses) {
   coursePair(success_boosted(table[j]), failure_boosted(table[j]),
              success_boosted(table[j + 1]), failure_boosted(table[j + 1]),
              from, courses);

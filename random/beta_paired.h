@@ -14,6 +14,8 @@
 #ifndef DRAVEL_RANDOM_BETA_PAIRED_H
 #define DRAVEL_RANDOM_BETA_PAIRED_H
 
+#include <cstddef>
+
 #include "random/lanes.h"
 #include "random/mt19937.h"
 #include "random/randg.h"
@@ -23,17 +25,19 @@
 // Where a beta draw's uniforms lie if it takes the common course: X's Leva
 // pair, then X's u and X's boost uniform if boosted; Y's likewise; `next`
 // is the position after the draw.
+// Positions are block indices of the machine's own width, which address
+// the block without a widening step.
 struct BetaCourse {
-  int pair_x;
-  int pair_y;
-  int next;
+  std::ptrdiff_t pair_x;
+  std::ptrdiff_t pair_y;
+  std::ptrdiff_t next;
 };
 
 // The course of a draw that starts at `from`, for shapes that are boosted
 // or not; false when a pair is not in the bitmap word looked at or a
 // uniform falls outside the block. Needs only the positions and the
 // judged block, no arithmetic.
-inline bool betaCourse(bool a_boosted, bool b_boosted, int from,
+inline bool betaCourse(bool a_boosted, bool b_boosted, std::ptrdiff_t from,
                        BetaCourse* course) {
   // Positions from N - 1 on find no pair, so neither start is checked:
   // `from` is at most N, and y_from at most N + 2.
@@ -41,7 +45,7 @@ inline bool betaCourse(bool a_boosted, bool b_boosted, int from,
                 "every start has a bitmap word");
   course->pair_x = leva_state::accepted_from(from);
   if (course->pair_x < 0) return false;
-  const int y_from = course->pair_x + 3 + a_boosted;
+  const std::ptrdiff_t y_from = course->pair_x + 3 + a_boosted;
   course->pair_y = leva_state::accepted_from(y_from);
   if (course->pair_y < 0) return false;
   course->next = course->pair_y + 3 + b_boosted;
@@ -57,7 +61,8 @@ struct CoursePair {
 };
 
 inline void coursePair(bool a1_boosted, bool b1_boosted, bool a2_boosted,
-                       bool b2_boosted, int from, CoursePair* courses) {
+                       bool b2_boosted, std::ptrdiff_t from,
+                       CoursePair* courses) {
   courses->known = 0;
   if (!betaCourse(a1_boosted, b1_boosted, from, &courses->first)) return;
   courses->known = betaCourse(a2_boosted, b2_boosted, courses->first.next,
@@ -118,8 +123,8 @@ struct ShapeLanes {
 
 // Lane k of *gammas boosted if its shape is; false if the boost uniform
 // is 0, which the plain draw skips.
-inline bool boostLane(const ShapeLanes& shapes, int k, int pair, double4 cube,
-                      double4* gammas) {
+inline bool boostLane(const ShapeLanes& shapes, int k, std::ptrdiff_t pair,
+                      double4 cube, double4* gammas) {
   if (((shapes.boosted >> k) & 1) == 0) return true;
   const double w = mt19937_state::block[pair + 3];
   if (w == 0.0) return false;
@@ -138,8 +143,8 @@ inline int betaPairedAlong(const ShapeLanes& shapes, const CoursePair& courses,
   // Without a known second course the lanes repeat the first: positions
   // inside the block, so all four lanes compute without a branch.
   const BetaCourse& second = courses.known == 2 ? courses.second : first;
-  const int x1 = first.pair_x, y1 = first.pair_y;
-  const int x2 = second.pair_x, y2 = second.pair_y;
+  const std::ptrdiff_t x1 = first.pair_x, y1 = first.pair_y;
+  const std::ptrdiff_t x2 = second.pair_x, y2 = second.pair_y;
   const double4 z =
       leva_state::numerator(
           double4{block[x1 + 1], block[y1 + 1], block[x2 + 1], block[y2 + 1]}) /
@@ -159,7 +164,7 @@ inline int betaPairedAlong(const ShapeLanes& shapes, const CoursePair& courses,
                           boostLane(shapes, 3, y2, cube, &gammas);
   *draws = double2{gammas[0], gammas[2]} /
            double2{gammas[0] + gammas[1], gammas[2] + gammas[3]};
-  mt19937_state::mti = both_drawn ? second.next : first.next;
+  mt19937_state::mti = static_cast<int>(both_drawn ? second.next : first.next);
   return both_drawn ? 2 : 1;
 }
 
@@ -194,7 +199,7 @@ inline bool betaPaired(const GammaShape& a, const GammaShape& b,
       !betaCandidates(a, b, course, &dv, &v) ||
       !betaFromCandidates(a, b, course, dv, v, draw))
     return false;
-  mt19937_state::mti = course.next;
+  mt19937_state::mti = static_cast<int>(course.next);
   return true;
 #else
   (void)a;

@@ -197,11 +197,11 @@ void judge_block() {
   serial = mt19937_state::block_serial;
 }
 
-int settle_from(int p) {
+std::ptrdiff_t settle_from(std::ptrdiff_t p) {
   for (;;) {
     const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
     if (ahead == 0) return -1;
-    const int a = p + lowest_bit(ahead);
+    const std::ptrdiff_t a = p + lowest_bit(ahead);
     if (!bit_at(unsettled, a)) return a;
     const std::uint64_t bit = static_cast<std::uint64_t>(1) << (a & 63);
     unsettled[a >> 6] &= ~bit;

@@ -12,6 +12,7 @@
 #ifndef DRAVEL_RANDOM_RANDN_H
 #define DRAVEL_RANDOM_RANDN_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "random/mt19937.h"
@@ -68,26 +69,26 @@ inline void judge_current() {
 }
 
 // Pairs p, p + 2, p + 4, ... of the word of p, one bit each.
-inline std::uint64_t pairs_ahead(std::uint64_t word, int p) {
+inline std::uint64_t pairs_ahead(std::uint64_t word, std::ptrdiff_t p) {
   return (word >> (p & 63)) & 0x5555555555555555ull;
 }
 
 // Whether bit k of the word of `bits` is set.
-inline bool bit_at(const std::uint64_t bits[], int k) {
+inline bool bit_at(const std::uint64_t bits[], std::ptrdiff_t k) {
   return ((bits[k >> 6] >> (k & 63)) & 1u) != 0;
 }
 
 // accepted_from after settling the open pairs it lands on.
-int settle_from(int p);
+std::ptrdiff_t settle_from(std::ptrdiff_t p);
 
 // The start of the first accepted candidate among p, p + 2, p + 4, ... that
 // the bitmap word of p shows, or -1 when it shows none (about 1 call in
 // 100, near the end of a word, and always from N - 1 on). For
 // 0 <= p < 64 WORDS, the block judged.
-inline int accepted_from(int p) {
+inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
   if (ahead == 0) return -1;
-  const int a = p + lowest_bit(ahead);
+  const std::ptrdiff_t a = p + lowest_bit(ahead);
   // About 1 call in 90 lands on an open pair.
   if (__builtin_expect(bit_at(unsettled, a), 0)) return settle_from(p);
   return a;
@@ -102,9 +103,9 @@ inline double randn() {
   using namespace mt19937_state;
   if (mti < N) {
     leva_state::judge_current();
-    const int a = leva_state::accepted_from(mti);
+    const std::ptrdiff_t a = leva_state::accepted_from(mti);
     if (a >= 0) {
-      mti = a + 2;
+      mti = static_cast<int>(a + 2);
       return leva_state::numerator(block[a + 1]) / block[a];
     }
   }
