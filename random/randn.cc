@@ -197,7 +197,11 @@ void judge_block() {
   serial = mt19937_state::block_serial;
 }
 
-std::ptrdiff_t settle_from(std::ptrdiff_t p) {
+namespace {
+
+// The first accepted pair among p, p + 2, ... in the word of p, settling
+// the open pairs met on the way; -1 if there is none.
+std::ptrdiff_t settled_in_word(std::ptrdiff_t p) {
   for (;;) {
     const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
     if (ahead == 0) return -1;
@@ -207,6 +211,16 @@ std::ptrdiff_t settle_from(std::ptrdiff_t p) {
     unsettled[a >> 6] &= ~bit;
     if (!accepts(block[a], block[a + 1])) passing[a >> 6] &= ~bit;
   }
+}
+
+}  // namespace
+
+std::ptrdiff_t accepted_settling(std::ptrdiff_t p) {
+  const std::ptrdiff_t a = settled_in_word(p);
+  if (a >= 0) return a;
+  // The next word's first position of p's parity.
+  const std::ptrdiff_t next = ((p >> 6) + 1) * 64 + (p & 1);
+  return next < N - 1 ? settled_in_word(next) : -1;
 }
 
 }  // namespace leva_state

@@ -78,19 +78,22 @@ inline bool bit_at(const std::uint64_t bits[], std::ptrdiff_t k) {
   return ((bits[k >> 6] >> (k & 63)) & 1u) != 0;
 }
 
-// accepted_from after settling the open pairs it lands on.
-std::ptrdiff_t settle_from(std::ptrdiff_t p);
+// accepted_from the slow way, for the calls that meet an open pair or find
+// no pair in the word of p: open pairs are settled as they are met, and
+// the next word is looked at too.
+std::ptrdiff_t accepted_settling(std::ptrdiff_t p);
 
 // The start of the first accepted candidate among p, p + 2, p + 4, ... that
-// the bitmap word of p shows, or -1 when it shows none (about 1 call in
-// 100, near the end of a word, and always from N - 1 on). For
-// 0 <= p < 64 WORDS, the block judged.
+// the bitmap words of p and the one after show, or -1 when they show none
+// (about 1 call in 3000, and always from N - 1 on). For 0 <= p < 64 WORDS,
+// the block judged.
 inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
-  if (ahead == 0) return -1;
+  // About 1 call in 30 finds no pair in the word, near its end.
+  if (__builtin_expect(ahead == 0, 0)) return accepted_settling(p);
   const std::ptrdiff_t a = p + lowest_bit(ahead);
   // About 1 call in 90 lands on an open pair.
-  if (__builtin_expect(bit_at(unsettled, a), 0)) return settle_from(p);
+  if (__builtin_expect(bit_at(unsettled, a), 0)) return accepted_settling(p);
   return a;
 }
 }  // namespace leva_state

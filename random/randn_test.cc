@@ -27,11 +27,11 @@ bool pair_accepted(double u, double V) {
   return v * v <= -4.0 * u * u * std::log(u);
 }
 
-// The first accepted pair among p, p + 2, ... in p's 64-pair word, by the
-// test above; -1 when none.
+// The first accepted pair among p, p + 2, ... in p's 64-pair word and the
+// next, by the test above; -1 when none.
 int first_accepted(int p) {
   const double* block = mt19937_state::block;
-  for (int a = p; a >> 6 == p >> 6 && a + 1 < N; a += 2)
+  for (int a = p; a >> 6 <= (p >> 6) + 1 && a + 1 < N; a += 2)
     if (pair_accepted(block[a], block[a + 1])) return a;
   return -1;
 }
