@@ -122,7 +122,7 @@ inline void lead(double draw, std::int32_t j, double* best_value,
 //
 // The positions a step's draws read are found one step early, while the
 // step before does its arithmetic, on the guess that it draws both of its
-// arms (it does about 9 times in 10). Finding them is a chain of bitmap
+// arms (it does about 19 times in 20). Finding them is a chain of bitmap
 // lookups, each waiting for the last; found early, it is off the path that
 // the arithmetic waits on.
 __attribute__((always_inline)) inline std::int32_t play_round(

@@ -9,7 +9,7 @@
 // accepts, and a quick test (squeeze or bounds) accepts that candidate.
 // Then every position is known before any arithmetic, and the gammas'
 // operations, among them two divisions each, run one instruction per
-// operation for two gammas. Lane by lane they are the operations of the
+// operation for two gammas, or for four. Lane by lane they are the operations of the
 // single draw, so the values are those of the single draw bit for bit.
 #ifndef DRAVEL_RANDOM_BETA_PAIRED_H
 #define DRAVEL_RANDOM_BETA_PAIRED_H
@@ -24,9 +24,8 @@
 #if DRAVEL_DOUBLE2
 // Where a beta draw's uniforms lie if it takes the common course: X's Leva
 // pair, then X's u and X's boost uniform if boosted; Y's likewise; `next`
-// is the position after the draw.
-// Positions are block indices of the machine's own width, which address
-// the block without a widening step.
+// is the position after the draw. Positions are block indices of the
+// machine's own width, which address the block without a widening step.
 struct BetaCourse {
   std::ptrdiff_t pair_x;
   std::ptrdiff_t pair_y;
@@ -34,7 +33,7 @@ struct BetaCourse {
 };
 
 // The course of a draw that starts at `from`, for shapes that are boosted
-// or not; false when a pair is not in the bitmap word looked at or a
+// or not; false when a pair is not in the bitmap words looked at or a
 // uniform falls outside the block. Needs only the positions and the
 // judged block, no arithmetic.
 inline bool betaCourse(bool a_boosted, bool b_boosted, std::ptrdiff_t from,
@@ -76,8 +75,8 @@ inline void coursePair(bool a1_boosted, bool b1_boosted, bool a2_boosted,
 inline bool betaCandidates(const GammaShape& a, const GammaShape& b,
                            const BetaCourse& course, double2* dv, double2* v) {
   using mt19937_state::block;
-  const int x = course.pair_x;
-  const int y = course.pair_y;
+  const std::ptrdiff_t x = course.pair_x;
+  const std::ptrdiff_t y = course.pair_y;
   const double2 z = leva_state::numerator(double2{block[x + 1], block[y + 1]}) /
                     double2{block[x], block[y]};
   const double2 c = {a.c, b.c};

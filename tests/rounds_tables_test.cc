@@ -1,6 +1,6 @@
 // Whole runs of the rounds loop against the reference loop, over many
 // generated tables and seeds: every arm's wins and the generator's place
-// afterwards. The tables run from 2 to 1,000 arms and mix the counts that
+// afterwards. The tables run from 1 to 1,000 arms and mix the counts that
 // take different paths: zeros (the boosted shape 0.5), all successes,
 // small and realistic counts, and counts up to 2^31 - 1.
 #include <cstdint>
@@ -65,7 +65,9 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
     int arms;
     int seeds;
     int first_kind;  // the largest table only as the mixture, for time
-  } sizes[] = {{2, 12, 0}, {5, 12, 0}, {40, 6, 0}, {MOST_ARMS, 1, 3}};
+  } sizes[] = {// Up to 5 arms, each way a round's last steps can fall.
+               {1, 12, 0},  {2, 12, 0}, {3, 12, 0}, {4, 12, 0},
+               {5, 12, 0},  {40, 6, 0}, {MOST_ARMS, 1, 3}};
   int runs = 0;
   for (const auto& size : sizes) {
     for (int kind = size.first_kind; kind < 4; ++kind) {
