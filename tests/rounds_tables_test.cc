@@ -90,7 +90,7 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
       }
     }
   }
-  EXPECT_EQ(4 * (12 + 12 + 6) + 1, runs);
+  EXPECT_EQ(4 * (5 * 12 + 6) + 1, runs);
 }
 
 // The cache of shape constants may end anywhere in the table, even before
