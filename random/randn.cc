@@ -43,6 +43,27 @@ inline bool accepts(double u, double V) {
   return !(v * v > -4.0 * u * u * std::log(u));
 }
 
+// The block's judgement takes Q in single precision, twice as many pairs
+// to a vector as in double, and trusts it only clear of both bounds; the
+// pairs near a bound are left open, for the loop's own test above.
+//
+// Why the margin suffices: every single-precision operation, conversion
+// and constant is within a relative 2^-24 of its exact value. With u and
+// V in [0, 1], the terms stay small (|v| <= 0.86, |x| <= 0.56, y <= 1.25,
+// |Q_YY y - Q_XY x| <= 0.36, Q <= 0.75), and the errors add up, operation
+// by operation, to less than 9.4 * 2^-24 < 2^-20 in Q. The loop's Q in
+// double is within 2^-50 of the exact one. So a single-precision Q at
+// least 2^-17 inside a bound puts the loop's Q on the same side, with a
+// factor of 8 to spare; the margin leaves about 1 pair in 20,000 open
+// that the bounds alone would settle.
+const float V_SCALE_SINGLE = static_cast<float>(V_SCALE);
+const float X_SHIFT_SINGLE = static_cast<float>(X_SHIFT);
+const float Y_SHIFT_SINGLE = static_cast<float>(Y_SHIFT);
+const float Q_YY_SINGLE = static_cast<float>(Q_YY);
+const float Q_XY_SINGLE = static_cast<float>(Q_XY);
+const float SURELY_INNER = static_cast<float>(INNER) - 0x1p-17f;
+const float SURELY_OUTER = static_cast<float>(OUTER) + 0x1p-17f;
+
 // The lowest `count` bits, for 0 < count <= 64. The vector loops judge
 // whole vectors of pairs; the bits of any pair past the word's last are
 // dropped.
@@ -57,46 +78,53 @@ inline void store_bits(int count, std::uint64_t in, std::uint64_t op,
   *open = op & first_bits(count);
 }
 
-// Bit b of *inner: the quadratic inner bound accepts the pair at first + b;
-// bit b of *open: it needs the loop's own test (Q between the bounds, or
-// u = 0). Pairs first to first + count - 1.
+// Bit b of *inner: the pair at first + b lies surely inside the inner
+// bound (and u is not 0); bit b of *open: it needs the loop's own test
+// (Q near or between the bounds, or u = 0). Pairs first to
+// first + count - 1. Every path below forms the same single-precision
+// operations, so all of them judge alike.
 void bound_pairs(int first, int count, std::uint64_t* inner,
                  std::uint64_t* open) {
   std::uint64_t in = 0;
   std::uint64_t op = 0;
   int b = 0;
 #if defined(__SSE2__)
-  // The scalar form's operations, two pairs at a time: each Q is bit for
-  // bit the loop's.
-  const __m128d sign = _mm_set1_pd(-0.0);
-  for (; b < count; b += 2) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (; b < count; b += 4) {
     const double* at = block + first + b;
-    const __m128d u = _mm_loadu_pd(at);
-    const __m128d V = _mm_loadu_pd(at + 1);
-    const __m128d v =
-        _mm_mul_pd(_mm_set1_pd(V_SCALE), _mm_sub_pd(V, _mm_set1_pd(0.5)));
-    const __m128d x = _mm_sub_pd(u, _mm_set1_pd(X_SHIFT));
-    const __m128d y =
-        _mm_add_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(Y_SHIFT));
-    const __m128d Q = _mm_add_pd(
-        _mm_mul_pd(x, x),
-        _mm_mul_pd(y, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(Q_YY), y),
-                                 _mm_mul_pd(_mm_set1_pd(Q_XY), x))));
+    const __m128 u = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(at)),
+                                   _mm_cvtpd_ps(_mm_loadu_pd(at + 2)));
+    const __m128 V = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(at + 1)),
+                                   _mm_cvtpd_ps(_mm_loadu_pd(at + 3)));
+    const __m128 v = _mm_mul_ps(_mm_set1_ps(V_SCALE_SINGLE),
+                                _mm_sub_ps(V, _mm_set1_ps(0.5f)));
+    const __m128 x = _mm_sub_ps(u, _mm_set1_ps(X_SHIFT_SINGLE));
+    const __m128 y =
+        _mm_add_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(Y_SHIFT_SINGLE));
+    const __m128 Q = _mm_add_ps(
+        _mm_mul_ps(x, x),
+        _mm_mul_ps(y, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(Q_YY_SINGLE), y),
+                                 _mm_mul_ps(_mm_set1_ps(Q_XY_SINGLE), x))));
     const unsigned lo = static_cast<unsigned>(
-        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(INNER))));
+        _mm_movemask_ps(_mm_cmple_ps(Q, _mm_set1_ps(SURELY_INNER))));
     const unsigned hi = static_cast<unsigned>(
-        _mm_movemask_pd(_mm_cmple_pd(Q, _mm_set1_pd(OUTER))));
+        _mm_movemask_ps(_mm_cmple_ps(Q, _mm_set1_ps(SURELY_OUTER))));
     const unsigned zero = static_cast<unsigned>(
-        _mm_movemask_pd(_mm_cmpeq_pd(u, _mm_setzero_pd())));
-    in |= static_cast<std::uint64_t>(lo) << b;
+        _mm_movemask_ps(_mm_cmpeq_ps(u, _mm_setzero_ps())));
+    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
 #else
   for (; b < count; ++b) {
-    const double u = block[first + b];
-    const double Q = quadratic(u, numerator(block[first + b + 1]));
-    in |= static_cast<std::uint64_t>(Q <= INNER) << b;
-    op |= static_cast<std::uint64_t>((Q > INNER && Q <= OUTER) || u == 0.0)
+    const float u = static_cast<float>(block[first + b]);
+    const float V = static_cast<float>(block[first + b + 1]);
+    const float v = V_SCALE_SINGLE * (V - 0.5f);
+    const float x = u - X_SHIFT_SINGLE;
+    const float y = std::fabs(v) + Y_SHIFT_SINGLE;
+    const float Q = x * x + y * (Q_YY_SINGLE * y - Q_XY_SINGLE * x);
+    in |= static_cast<std::uint64_t>(Q <= SURELY_INNER && u != 0.0f) << b;
+    op |= static_cast<std::uint64_t>(
+              (Q > SURELY_INNER && Q <= SURELY_OUTER) || u == 0.0f)
           << b;
   }
 #endif
@@ -104,36 +132,40 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
 }
 
 #if defined(DRAVEL_AVX2_PATH)
-// bound_pairs four pairs at a time, the same operations on each lane.
+// bound_pairs eight pairs at a time, the same operations on each lane.
 __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
                                                       std::uint64_t* inner,
                                                       std::uint64_t* open) {
   std::uint64_t in = 0;
   std::uint64_t op = 0;
   int b = 0;
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  for (; b < count; b += 4) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  for (; b < count; b += 8) {
     const double* at = block + first + b;
-    const __m256d u = _mm256_loadu_pd(at);
-    const __m256d V = _mm256_loadu_pd(at + 1);
-    const __m256d v = _mm256_mul_pd(_mm256_set1_pd(V_SCALE),
-                                    _mm256_sub_pd(V, _mm256_set1_pd(0.5)));
-    const __m256d x = _mm256_sub_pd(u, _mm256_set1_pd(X_SHIFT));
-    const __m256d y =
-        _mm256_add_pd(_mm256_andnot_pd(sign, v), _mm256_set1_pd(Y_SHIFT));
-    const __m256d Q = _mm256_add_pd(
-        _mm256_mul_pd(x, x),
-        _mm256_mul_pd(y, _mm256_sub_pd(
-                             _mm256_mul_pd(_mm256_set1_pd(Q_YY), y),
-                             _mm256_mul_pd(_mm256_set1_pd(Q_XY), x))));
-    // Ordered, non-signalling: the predicates of SSE2's cmple and cmpeq.
-    const unsigned lo = static_cast<unsigned>(_mm256_movemask_pd(
-        _mm256_cmp_pd(Q, _mm256_set1_pd(INNER), _CMP_LE_OS)));
-    const unsigned hi = static_cast<unsigned>(_mm256_movemask_pd(
-        _mm256_cmp_pd(Q, _mm256_set1_pd(OUTER), _CMP_LE_OS)));
-    const unsigned zero = static_cast<unsigned>(_mm256_movemask_pd(
-        _mm256_cmp_pd(u, _mm256_setzero_pd(), _CMP_EQ_OQ)));
-    in |= static_cast<std::uint64_t>(lo) << b;
+    const __m256 u = _mm256_insertf128_ps(
+        _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(at))),
+        _mm256_cvtpd_ps(_mm256_loadu_pd(at + 4)), 1);
+    const __m256 V = _mm256_insertf128_ps(
+        _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(at + 1))),
+        _mm256_cvtpd_ps(_mm256_loadu_pd(at + 5)), 1);
+    const __m256 v = _mm256_mul_ps(_mm256_set1_ps(V_SCALE_SINGLE),
+                                   _mm256_sub_ps(V, _mm256_set1_ps(0.5f)));
+    const __m256 x = _mm256_sub_ps(u, _mm256_set1_ps(X_SHIFT_SINGLE));
+    const __m256 y = _mm256_add_ps(_mm256_andnot_ps(sign, v),
+                                   _mm256_set1_ps(Y_SHIFT_SINGLE));
+    const __m256 Q = _mm256_add_ps(
+        _mm256_mul_ps(x, x),
+        _mm256_mul_ps(y, _mm256_sub_ps(
+                             _mm256_mul_ps(_mm256_set1_ps(Q_YY_SINGLE), y),
+                             _mm256_mul_ps(_mm256_set1_ps(Q_XY_SINGLE), x))));
+    // Ordered, non-signalling: the predicates of SSE's cmple and cmpeq.
+    const unsigned lo = static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_cmp_ps(Q, _mm256_set1_ps(SURELY_INNER), _CMP_LE_OS)));
+    const unsigned hi = static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_cmp_ps(Q, _mm256_set1_ps(SURELY_OUTER), _CMP_LE_OS)));
+    const unsigned zero = static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
   store_bits(count, in, op, inner, open);
@@ -141,35 +173,54 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-// bound_pairs eight pairs at a time; the comparisons give their bits
+// GCC 12's own AVX-512 header trips -Wuninitialized and
+// -Wmaybe-uninitialized in the conversion and insertion intrinsics (an
+// undefined source operand that is never read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen doubles from `at` on, in single precision.
+__attribute__((target("avx512f"))) inline __m512 singles16(const double* at) {
+  const __m256 low = _mm512_cvtpd_ps(_mm512_loadu_pd(at));
+  const __m256 high = _mm512_cvtpd_ps(_mm512_loadu_pd(at + 8));
+  return _mm512_castpd_ps(_mm512_insertf64x4(
+      _mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high),
+      1));
+}
+
+// bound_pairs sixteen pairs at a time; the comparisons give their bits
 // directly.
 __attribute__((target("avx512f"))) void bound_pairs_avx512(
     int first, int count, std::uint64_t* inner, std::uint64_t* open) {
   std::uint64_t in = 0;
   std::uint64_t op = 0;
   int b = 0;
-  for (; b < count; b += 8) {
+  for (; b < count; b += 16) {
     const double* at = block + first + b;
-    const __m512d u = _mm512_loadu_pd(at);
-    const __m512d V = _mm512_loadu_pd(at + 1);
-    const __m512d v = _mm512_mul_pd(_mm512_set1_pd(V_SCALE),
-                                    _mm512_sub_pd(V, _mm512_set1_pd(0.5)));
-    const __m512d x = _mm512_sub_pd(u, _mm512_set1_pd(X_SHIFT));
-    const __m512d y = _mm512_add_pd(_mm512_abs_pd(v), _mm512_set1_pd(Y_SHIFT));
-    const __m512d Q = _mm512_add_pd(
-        _mm512_mul_pd(x, x),
-        _mm512_mul_pd(y, _mm512_sub_pd(
-                             _mm512_mul_pd(_mm512_set1_pd(Q_YY), y),
-                             _mm512_mul_pd(_mm512_set1_pd(Q_XY), x))));
-    const unsigned lo = _mm512_cmp_pd_mask(Q, _mm512_set1_pd(INNER), _CMP_LE_OS);
-    const unsigned hi = _mm512_cmp_pd_mask(Q, _mm512_set1_pd(OUTER), _CMP_LE_OS);
+    const __m512 u = singles16(at);
+    const __m512 V = singles16(at + 1);
+    const __m512 v = _mm512_mul_ps(_mm512_set1_ps(V_SCALE_SINGLE),
+                                   _mm512_sub_ps(V, _mm512_set1_ps(0.5f)));
+    const __m512 x = _mm512_sub_ps(u, _mm512_set1_ps(X_SHIFT_SINGLE));
+    const __m512 y =
+        _mm512_add_ps(_mm512_abs_ps(v), _mm512_set1_ps(Y_SHIFT_SINGLE));
+    const __m512 Q = _mm512_add_ps(
+        _mm512_mul_ps(x, x),
+        _mm512_mul_ps(y, _mm512_sub_ps(
+                             _mm512_mul_ps(_mm512_set1_ps(Q_YY_SINGLE), y),
+                             _mm512_mul_ps(_mm512_set1_ps(Q_XY_SINGLE), x))));
+    const unsigned lo =
+        _mm512_cmp_ps_mask(Q, _mm512_set1_ps(SURELY_INNER), _CMP_LE_OS);
+    const unsigned hi =
+        _mm512_cmp_ps_mask(Q, _mm512_set1_ps(SURELY_OUTER), _CMP_LE_OS);
     const unsigned zero =
-        _mm512_cmp_pd_mask(u, _mm512_setzero_pd(), _CMP_EQ_OQ);
-    in |= static_cast<std::uint64_t>(lo) << b;
+        _mm512_cmp_ps_mask(u, _mm512_setzero_ps(), _CMP_EQ_OQ);
+    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
     op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
   }
   store_bits(count, in, op, inner, open);
 }
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The block's lookup of accepted Leva pairs against the pair test applied
 // one pair at a time, on blocks crowded with pairs between the two
-// quadratic bounds, whose fate is settled only when a lookup needs it.
+// quadratic bounds, whose fate is settled only when a lookup needs it, and
+// with pairs just either side of the bounds, where the judging in single
+// precision must leave the pair open.
 #include "random/randn.h"
 
 #include <algorithm>
@@ -66,6 +68,46 @@ void crowd_the_band(std::mt19937* engine) {
   }
 }
 
+// Q of the pair at k, as the loop forms it.
+double quadratic_at(int k) {
+  const double* block = mt19937_state::block;
+  const double x = block[k] - 0.449871;
+  const double y = std::fabs(1.7156 * (block[k + 1] - 0.5)) + 0.386595;
+  return x * x + y * (0.196 * y - 0.25472 * x);
+}
+
+// A block whose pairs at even positions have Q at a bound plus an offset
+// from 1e-9 to 1e-4 either way: for a divisor u, 0.196 y^2 - 0.25472 x y +
+// x^2 = Q is solved for y, and V is taken from |v| = y - 0.386595 on
+// either side of 0.5, then put on the grid of 2^-32. Every value is a
+// uniform, in [0, 1).
+void straddle_the_bounds(std::mt19937* engine) {
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const double bounds[] = {0.27597, 0.27846};
+  const double offsets[] = {1e-9, 1e-7, 1e-6, 2e-6, 4e-6, 7e-6,
+                            8e-6, 1.5e-5, 3e-5, 1e-4};
+  double* block = mt19937_state::block;
+  for (int k = 0; k < N; ++k) block[k] = grid(uniform(*engine));
+  for (int k = 0; k + 1 < N; k += 2) {
+    const int n = static_cast<int>((*engine)() % 40u);
+    const double Q =
+        bounds[n % 2] + offsets[n / 4] * ((n / 2) % 2 ? 1.0 : -1.0);
+    // A divisor whose V lies in [0, 1), as every uniform does.
+    double u, V;
+    do {
+      u = 0.15 + 0.7 * uniform(*engine);
+      const double x = u - 0.449871;
+      const double disc =
+          0.25472 * x * 0.25472 * x - 4 * 0.196 * (x * x - Q);
+      const double y = (0.25472 * x + std::sqrt(disc)) / (2 * 0.196);
+      const double v = (y - 0.386595) / 1.7156;
+      V = grid(uniform(*engine) < 0.5 ? 0.5 + v : 0.5 - v);
+    } while (!(V >= 0.0 && V < 1.0));
+    block[k] = grid(u);
+    block[k + 1] = V;
+  }
+}
+
 // Whether the quadratic bounds leave the pair at k open.
 bool in_band(int k) {
   const double* block = mt19937_state::block;
@@ -107,6 +149,45 @@ TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
   EXPECT_GT(band_accepted, 1000);
   EXPECT_GT(band_rejected, 1000);
   EXPECT_GT(none, 100);
+}
+
+TEST(RandnLookup, PairsJustEitherSideOfABoundGoTheirOwnWay) {
+  std::mt19937 engine(7u);
+  // Pairs within 2^-16 of a bound, the margin's scale, on either side of
+  // either bound.
+  int near[2][2] = {{0, 0}, {0, 0}};
+  for (int round = 0; round < 40; ++round) {
+    straddle_the_bounds(&engine);
+    for (int k = 0; k + 1 < N; k += 2) {
+      const double Q = quadratic_at(k);
+      for (int i = 0; i < 2; ++i) {
+        const double bound = i == 0 ? 0.27597 : 0.27846;
+        if (std::fabs(Q - bound) < 0x1p-16) ++near[i][Q > bound];
+      }
+    }
+    ++mt19937_state::block_serial;
+    leva_state::judge_current();
+    // Whatever the judging settles by the bounds alone lies on that side of
+    // the bound as the loop forms Q: a pair is surely accepted only inside
+    // the inner bound, surely rejected only outside the outer one.
+    for (int k = 0; k + 1 < N; ++k) {
+      const bool passing = leva_state::bit_at(leva_state::passing, k);
+      const bool unsettled = leva_state::bit_at(leva_state::unsettled, k);
+      const double Q = quadratic_at(k);
+      if (passing && !unsettled) {
+        ASSERT_LE(Q, 0.27597) << "pair " << k;
+      }
+      if (!passing) {
+        ASSERT_GT(Q, 0.27846) << "pair " << k;
+      }
+    }
+    for (int p = 0; p < N; ++p)
+      ASSERT_EQ(first_accepted(p), leva_state::accepted_from(p))
+          << "from " << p;
+  }
+  for (int i = 0; i < 2; ++i)
+    for (int side = 0; side < 2; ++side)
+      EXPECT_GT(near[i][side], 1000) << "bound " << i << ", side " << side;
 }
 
 }  // namespace

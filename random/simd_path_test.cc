@@ -111,7 +111,7 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
 }
 
 // Blocks no seed is likely to give: a zero divisor (which only the plain
-// test may judge), pairs close to both quadratic bounds, and the extremes
+// test may judge), pairs close to the judging's thresholds, and the extremes
 // 0 and 1 - 2^-32, at every offset within a vector and at the end of the
 // block, where the last vector reaches past the last pair.
 TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
@@ -121,10 +121,12 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     block[k] = (k % 5 == 2) ? 0.0 : engine() / 4294967296.0;
   expect_same_judgement("zeros among uniforms");
 
-  // Pairs whose Q lies within a few steps of 2^-32 of either bound: for a
-  // divisor u, solve 0.196 y^2 - 0.25472 x y + x^2 = bound for y, take V
-  // from |v| = y - 0.386595 on either side of 0.5, and round V to the grid.
-  const double bounds[] = {0.27597, 0.27846};
+  // Pairs whose Q lies within a few single-precision steps of either
+  // threshold of the judging, 2^-17 outside the band: for a divisor u,
+  // solve 0.196 y^2 - 0.25472 x y + x^2 = threshold for y, take V from
+  // |v| = y - 0.386595 on either side of 0.5, and round V to the grid, a
+  // few times 64 steps of 2^-32 off.
+  const double bounds[] = {0.27597 - 0x1p-17, 0.27846 + 0x1p-17};
   int i = 0;
   for (int n = 0; i + 1 < N; ++n, i += 2) {
     const double u = 0.15 + 0.7 * (n % 53) / 53.0;
@@ -134,24 +136,24 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     const double y = (0.25472 * x + std::sqrt(disc)) / (2 * 0.196);
     const double v = (y - 0.386595) / 1.7156;
     const double V = (n % 4 < 2) ? 0.5 + v : 0.5 - v;
-    const double jitter = static_cast<double>(n % 7 - 3);
+    const double jitter = 64.0 * (n % 7 - 3);
     block[i] = std::floor(u * 4294967296.0) / 4294967296.0;
     block[i + 1] = (std::floor(V * 4294967296.0) + jitter) / 4294967296.0;
   }
   block[N - 1] = 0.0;
-  // The fixture must really sit at the bounds, both sides of each.
+  // The fixture must really sit at the thresholds, both sides of each.
   int below = 0, above = 0;
   for (int k = 0; k + 1 < N; k += 2) {
     const double x = block[k] - 0.449871;
     const double y = std::fabs(1.7156 * (block[k + 1] - 0.5)) + 0.386595;
     const double Q = x * x + y * (0.196 * y - 0.25472 * x);
     const double c = bounds[(k / 2) % 2];
-    if (Q <= c && Q > c - 1e-8) ++below;
-    if (Q > c && Q < c + 1e-8) ++above;
+    if (Q <= c && Q > c - 1e-7) ++below;
+    if (Q > c && Q < c + 1e-7) ++above;
   }
   ASSERT_GT(below, 50);
   ASSERT_GT(above, 50);
-  expect_same_judgement("pairs at the bounds");
+  expect_same_judgement("pairs at the thresholds");
 
   for (int k = 0; k < N; ++k)
     block[k] = (k % 3 == 0) ? 0.0 : (k % 3 == 1) ? 4294967295.0 / 4294967296.0
