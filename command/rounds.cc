@@ -79,8 +79,9 @@ inline ShapeLanes arm_lanes(const ArmRow table[], std::int32_t j,
   const ArmRow& first = table[j];
   const ArmRow& second = table[j + 1];
   ShapeLanes lanes;
-  lanes.a = double4{success_shape(first), failure_shape(first),
-                    success_shape(second), failure_shape(second)};
+  // Only a boosted lane reads its shape, and a count's shape is below 1
+  // only for a count of 0: 0.5.
+  lanes.a = double4{0.5, 0.5, 0.5, 0.5};
   lanes.d = __builtin_shufflevector(d1, d2, 0, 1, 2, 3);
   lanes.c = __builtin_shufflevector(c1, c2, 0, 1, 2, 3);
   lanes.boosted = success_boosted(first) | failure_boosted(first) << 1 |
@@ -150,8 +151,10 @@ __attribute__((always_inline)) inline std::int32_t play_round(
     if (drawn == 0) {
       // What betaPairedAlong declines for the first arm, betaPaired would
       // decline too: the same checks on the same stream.
-      lead(betaPlain(gammaShapeKept(lanes.a[0], lanes.d[0], lanes.c[0]),
-                     gammaShapeKept(lanes.a[1], lanes.d[1], lanes.c[1])),
+      lead(betaPlain(gammaShapeKept(success_shape(table[j]), lanes.d[0],
+                                    lanes.c[0]),
+                     gammaShapeKept(failure_shape(table[j]), lanes.d[1],
+                                    lanes.c[1])),
            j, &best_value, &best);
       j += 1;
       continue;

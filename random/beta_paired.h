@@ -112,7 +112,8 @@ inline bool betaFromCandidates(const GammaShape& a, const GammaShape& b,
 }
 
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
-// shape, its d and c, and in bit k whether lane k is boosted.
+// shape (read only where boosted, for the boost's exponent), its d and c,
+// and in bit k whether lane k is boosted.
 struct ShapeLanes {
   double4 a;
   double4 d;
@@ -161,8 +162,11 @@ inline int betaPairedAlong(const ShapeLanes& shapes, const CoursePair& courses,
   const bool both_drawn = courses.known == 2 && usable == 15 &&
                           boostLane(shapes, 2, x2, cube, &gammas) &&
                           boostLane(shapes, 3, y2, cube, &gammas);
-  *draws = double2{gammas[0], gammas[2]} /
-           double2{gammas[0] + gammas[1], gammas[2] + gammas[3]};
+  // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
+  const double4 ratios =
+      __builtin_shufflevector(gammas, gammas, 0, 0, 2, 2) /
+      (gammas + __builtin_shufflevector(gammas, gammas, 1, 0, 3, 2));
+  *draws = __builtin_shufflevector(ratios, ratios, 0, 2);
   mt19937_state::mti = static_cast<int>(both_drawn ? second.next : first.next);
   return both_drawn ? 2 : 1;
 }

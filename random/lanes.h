@@ -62,10 +62,13 @@ inline double4 magnitude(double4 x) {
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
 
-// Bit k set where lane k's test holds.
+// Bit k set where lane k's test holds: the sign bits of each half, which
+// is fewer instructions than the lanes one by one.
 inline int laneBits(mask4 m) {
-  const mask4 bits = m & mask4{1, 2, 4, 8};
-  return static_cast<int>(bits[0] | bits[1] | bits[2] | bits[3]);
+  const double4 all = (double4)m;
+  const __m128d low = (__m128d)__builtin_shufflevector(all, all, 0, 1);
+  const __m128d high = (__m128d)__builtin_shufflevector(all, all, 2, 3);
+  return _mm_movemask_pd(low) | _mm_movemask_pd(high) << 2;
 }
 #endif
 
