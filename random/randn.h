@@ -5,10 +5,10 @@
 // pairs of a whole block are judged at once by the quadratic bounds,
 // without branches, into a bitmap, and a call jumps straight to its first
 // accepted pair. A rejected candidate (about 27% of them) then costs no
-// mispredicted branch. The few pairs between the bounds wait for their
-// logarithm until a call reaches one. The draws are exactly those of the
-// plain loop, which still serves a chain of pairs that leaves its 64-bit
-// word of the bitmap or the block.
+// mispredicted branch. The few pairs between or near the bounds wait for
+// the loop's own test until a call reaches one. The draws are exactly
+// those of the plain loop, which still serves a chain of pairs that leaves
+// two 64-bit words of the bitmap, or the block.
 #ifndef DRAVEL_RANDOM_RANDN_H
 #define DRAVEL_RANDOM_RANDN_H
 
@@ -38,15 +38,17 @@ inline Real numerator(Real V) {
 const int WORDS = (mt19937_state::N + 63) / 64;
 // The judgement of the block whose serial is `serial`, 64 pairs per word.
 // Bit i of `passing`: the pair of words i and i + 1 is accepted, or
-// unsettled. Bit i of `unsettled`: the quadratic bounds leave that pair
-// open (or its divisor is 0), and the loop's own test, a logarithm, is
-// taken only when a lookup first lands on the pair. About 1 pair in 120 is
-// open, and most of those are never looked at. The pair at N - 1 straddles
+// unsettled. Bit i of `unsettled`: the judging leaves that pair open (its
+// Q between or near the quadratic bounds, or its divisor 0), and the
+// loop's own test, with its logarithm, is taken only when a lookup first
+// lands on the pair. About 1 pair in 120 is open, and most of those are
+// never looked at. The pair at N - 1 straddles
 // two blocks and is never marked, nor is any pair past it.
 extern std::uint64_t passing[WORDS];
 extern std::uint64_t unsettled[WORDS];
 extern std::uint32_t serial;
-// Judges the pairs of the current block by the bounds.
+// Judges the pairs of the current block by the bounds, in single
+// precision where that is clear of them.
 void judge_block();
 
 // Index of the lowest set bit of a non-zero word.
