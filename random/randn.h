@@ -87,11 +87,11 @@ std::ptrdiff_t accepted_settling(std::ptrdiff_t p);
 
 // The start of the first accepted candidate among p, p + 2, p + 4, ... that
 // the bitmap words of p and the one after show, or -1 when they show none
-// (about 1 call in 3000, and always from N - 1 on). For 0 <= p < 64 WORDS,
-// the block judged.
+// (about 1 call in 100, nearly all near the end of the block, and always
+// from N - 1 on). For 0 <= p < 64 WORDS, the block judged.
 inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   const std::uint64_t ahead = pairs_ahead(passing[p >> 6], p);
-  // About 1 call in 30 finds no pair in the word, near its end.
+  // About 1 call in 50 finds no pair in the word, near its end.
   if (__builtin_expect(ahead == 0, 0)) return accepted_settling(p);
   const std::ptrdiff_t a = p + lowest_bit(ahead);
   // About 1 call in 90 lands on an open pair.
