@@ -64,9 +64,7 @@ inline void arm_constants(const ArmRow table[], std::int32_t j,
     std::memcpy(d, kept, sizeof *d);
     std::memcpy(c, kept + 2, sizeof *c);
   } else {
-    *d = workingD(double2{workingShape(success_shape(table[j])),
-                          workingShape(failure_shape(table[j]))});
-    *c = workingC(*d);
+    workingConstants(success_shape(table[j]), failure_shape(table[j]), d, c);
   }
 }
 
@@ -76,34 +74,32 @@ inline ShapeLanes arm_lanes(const ArmRow table[], std::int32_t j,
   double2 d1, c1, d2, c2;
   arm_constants(table, j, scratch, cached, &d1, &c1);
   arm_constants(table, j + 1, scratch, cached, &d2, &c2);
-  const ArmRow& first = table[j];
-  const ArmRow& second = table[j + 1];
   ShapeLanes lanes;
   // Only a boosted lane reads its shape, and a count's shape is below 1
   // only for a count of 0: 0.5.
   lanes.a = double4{0.5, 0.5, 0.5, 0.5};
   lanes.d = __builtin_shufflevector(d1, d2, 0, 1, 2, 3);
   lanes.c = __builtin_shufflevector(c1, c2, 0, 1, 2, 3);
+  const ArmRow& first = table[j];
+  const ArmRow& second = table[j + 1];
   lanes.boosted = success_boosted(first) | failure_boosted(first) << 1 |
                   success_boosted(second) << 2 | failure_boosted(second) << 3;
   return lanes;
 }
 
-// The courses of arms j and j + 1 from `from`.
+// The courses of the draws of arms j and j + 1, from `from` or from where
+// the stream stands.
 inline void arm_courses(const ArmRow table[], std::int32_t j,
                         std::ptrdiff_t from, CoursePair* courses) {
   coursePair(success_boosted(table[j]), failure_boosted(table[j]),
-             success_boosted(table[j + 1]), failure_boosted(table[j + 1]),
+             success_boosted(table[j + 1]), failure_boosted(table[j + 1]), 2,
              from, courses);
 }
-
-// The courses of arms j and j + 1 from where the stream stands.
-inline void courses_from_here(const ArmRow table[], std::int32_t j,
-                              CoursePair* courses) {
-  courses->known = 0;
-  if (mt19937_state::mti >= mt19937_state::N) return;
-  leva_state::judge_current();
-  arm_courses(table, j, mt19937_state::mti, courses);
+inline void arm_courses_from_here(const ArmRow table[], std::int32_t j,
+                                  CoursePair* courses) {
+  coursesFromHere(success_boosted(table[j]), failure_boosted(table[j]),
+                  success_boosted(table[j + 1]), failure_boosted(table[j + 1]),
+                  2, courses);
 }
 #endif
 
@@ -141,7 +137,7 @@ __attribute__((always_inline)) inline std::int32_t play_round(
     if (ahead_known)
       courses = ahead;
     else
-      courses_from_here(table, j, &courses);
+      arm_courses_from_here(table, j, &courses);
     ahead_known = courses.known == 2 && j + 3 < row_count;
     if (ahead_known) arm_courses(table, j + 2, courses.second.next, &ahead);
     double2 draws;

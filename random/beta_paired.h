@@ -51,23 +51,37 @@ inline bool betaCourse(bool a_boosted, bool b_boosted, std::ptrdiff_t from,
   return course->next <= mt19937_state::N;
 }
 
-// The courses of two consecutive draws from `from`, the second from where
-// the first ends; `known` says how many of them are known, in order.
+// The courses of one or two consecutive draws, the second from where the
+// first ends; `known` says how many of them are known, in order.
 struct CoursePair {
   BetaCourse first;
   BetaCourse second;
   int known;
 };
 
+// The courses of `draws` (1 or 2) consecutive draws from `from`, for
+// shapes that are boosted or not. (Flags one by one: GCC 12 does not undo
+// their packing into one word, which costs 9 instructions per draw.)
 inline void coursePair(bool a1_boosted, bool b1_boosted, bool a2_boosted,
-                       bool b2_boosted, std::ptrdiff_t from,
+                       bool b2_boosted, int draws, std::ptrdiff_t from,
                        CoursePair* courses) {
   courses->known = 0;
   if (!betaCourse(a1_boosted, b1_boosted, from, &courses->first)) return;
-  courses->known = betaCourse(a2_boosted, b2_boosted, courses->first.next,
-                              &courses->second)
-                       ? 2
-                       : 1;
+  courses->known = 1;
+  if (draws == 2 && betaCourse(a2_boosted, b2_boosted, courses->first.next,
+                               &courses->second))
+    courses->known = 2;
+}
+
+// coursePair from where the stream stands: none when the block is used up,
+// else along the block's judgement.
+inline void coursesFromHere(bool a1_boosted, bool b1_boosted, bool a2_boosted,
+                            bool b2_boosted, int draws, CoursePair* courses) {
+  courses->known = 0;
+  if (mt19937_state::mti >= mt19937_state::N) return;
+  leva_state::judge_current();
+  coursePair(a1_boosted, b1_boosted, a2_boosted, b2_boosted, draws,
+             mt19937_state::mti, courses);
 }
 
 // Both gammas' candidates along the course: whether both are kept (v > 0)
@@ -194,15 +208,17 @@ inline ShapeLanes shapeLanes(const GammaShape& a1, const GammaShape& b1,
 inline bool betaPaired(const GammaShape& a, const GammaShape& b,
                        double* draw) {
 #if DRAVEL_DOUBLE2
-  if (mt19937_state::mti >= mt19937_state::N) return false;
-  leva_state::judge_current();
-  BetaCourse course;
+  // Two lanes, not four: on the SSE2 baseline, which betaFn runs on, a
+  // double4 takes two registers for every value; through betaPairedAlong
+  // betaFn took 39 instead of 15 ns.
+  CoursePair courses;
+  coursesFromHere(a.boosted, b.boosted, false, false, 1, &courses);
   double2 dv, v;
-  if (!betaCourse(a.boosted, b.boosted, mt19937_state::mti, &course) ||
-      !betaCandidates(a, b, course, &dv, &v) ||
-      !betaFromCandidates(a, b, course, dv, v, draw))
+  if (courses.known == 0 ||
+      !betaCandidates(a, b, courses.first, &dv, &v) ||
+      !betaFromCandidates(a, b, courses.first, dv, v, draw))
     return false;
-  mt19937_state::mti = static_cast<int>(course.next);
+  mt19937_state::mti = static_cast<int>(courses.first.next);
   return true;
 #else
   (void)a;
@@ -220,11 +236,9 @@ inline int betaPairedTwice(const GammaShape& a1, const GammaShape& b1,
                            const GammaShape& a2, const GammaShape& b2,
                            double* draw1, double* draw2) {
 #if DRAVEL_DOUBLE2
-  if (mt19937_state::mti >= mt19937_state::N) return 0;
-  leva_state::judge_current();
   CoursePair courses;
-  coursePair(a1.boosted, b1.boosted, a2.boosted, b2.boosted,
-             mt19937_state::mti, &courses);
+  coursesFromHere(a1.boosted, b1.boosted, a2.boosted, b2.boosted, 2,
+                  &courses);
   double2 draws = {0.0, 0.0};
   const int drawn =
       betaPairedAlong(shapeLanes(a1, b1, a2, b2), courses, &draws);

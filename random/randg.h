@@ -59,20 +59,22 @@ inline GammaShape gammaShape(double a) {
   return gammaShapeKept(a, d, workingC(d));
 }
 
-// gammaShape of both shapes of a beta draw, the same operations on each; the
-// two square roots and the two divisions take one instruction each.
+#if DRAVEL_DOUBLE2
+// d and c of two shapes, the same operations on each; the two square roots
+// and the two divisions take one instruction each.
+inline void workingConstants(double a, double b, double2* d, double2* c) {
+  *d = workingD(double2{workingShape(a), workingShape(b)});
+  *c = workingC(*d);
+}
+#endif
+
+// gammaShape of both shapes of a beta draw.
 inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
 #if DRAVEL_DOUBLE2
-  ga->a = a;
-  gb->a = b;
-  ga->boosted = isBoosted(a);
-  gb->boosted = isBoosted(b);
-  const double2 d = workingD(double2{workingShape(a), workingShape(b)});
-  const double2 c = workingC(d);
-  ga->d = d[0];
-  gb->d = d[1];
-  ga->c = c[0];
-  gb->c = c[1];
+  double2 d, c;
+  workingConstants(a, b, &d, &c);
+  *ga = gammaShapeKept(a, d[0], c[0]);
+  *gb = gammaShapeKept(b, d[1], c[1]);
 #else
   *ga = gammaShape(a);
   *gb = gammaShape(b);
@@ -80,7 +82,7 @@ inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
 }
 
 // Whether the candidate is accepted without a logarithm: by the squeeze,
-// or by the bounds. For one candidate or (double2) two.
+// or by the bounds. For one candidate, or (double2, double4) two or four.
 //
 // The squeeze constant is 0.331, ten times the paper's 0.0331: it accepts
 // less, so about 30% of candidates go on to the logarithm test, and most of

@@ -71,6 +71,16 @@ inline std::uint64_t first_bits(int count) {
   return ~static_cast<std::uint64_t>(0) >> (64 - count);
 }
 
+// Adds the pairs from b on, one bit each in `lo` (Q surely inside the inner
+// bound), `hi` (Q not surely outside the outer one) and `zero` (u = 0):
+// surely accepted when inside and u is not 0, open when neither sure nor
+// rejected, or when u is 0.
+inline void add_bits(unsigned lo, unsigned hi, unsigned zero, int b,
+                     std::uint64_t* in, std::uint64_t* op) {
+  *in |= static_cast<std::uint64_t>(lo & ~zero) << b;
+  *op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+}
+
 // Stores both bitmaps of pairs first to first + count - 1.
 inline void store_bits(int count, std::uint64_t in, std::uint64_t op,
                        std::uint64_t* inner, std::uint64_t* open) {
@@ -111,8 +121,7 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
         _mm_movemask_ps(_mm_cmple_ps(Q, _mm_set1_ps(SURELY_OUTER))));
     const unsigned zero = static_cast<unsigned>(
         _mm_movemask_ps(_mm_cmpeq_ps(u, _mm_setzero_ps())));
-    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
-    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+    add_bits(lo, hi, zero, b, &in, &op);
   }
 #else
   for (; b < count; ++b) {
@@ -122,10 +131,7 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
     const float x = u - X_SHIFT_SINGLE;
     const float y = std::fabs(v) + Y_SHIFT_SINGLE;
     const float Q = x * x + y * (Q_YY_SINGLE * y - Q_XY_SINGLE * x);
-    in |= static_cast<std::uint64_t>(Q <= SURELY_INNER && u != 0.0f) << b;
-    op |= static_cast<std::uint64_t>(
-              (Q > SURELY_INNER && Q <= SURELY_OUTER) || u == 0.0f)
-          << b;
+    add_bits(Q <= SURELY_INNER, Q <= SURELY_OUTER, u == 0.0f, b, &in, &op);
   }
 #endif
   store_bits(count, in, op, inner, open);
@@ -165,8 +171,7 @@ __attribute__((target("avx2"))) void bound_pairs_avx2(int first, int count,
         _mm256_cmp_ps(Q, _mm256_set1_ps(SURELY_OUTER), _CMP_LE_OS)));
     const unsigned zero = static_cast<unsigned>(_mm256_movemask_ps(
         _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_EQ_OQ)));
-    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
-    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+    add_bits(lo, hi, zero, b, &in, &op);
   }
   store_bits(count, in, op, inner, open);
 }
@@ -215,8 +220,7 @@ __attribute__((target("avx512f"))) void bound_pairs_avx512(
         _mm512_cmp_ps_mask(Q, _mm512_set1_ps(SURELY_OUTER), _CMP_LE_OS);
     const unsigned zero =
         _mm512_cmp_ps_mask(u, _mm512_setzero_ps(), _CMP_EQ_OQ);
-    in |= static_cast<std::uint64_t>(lo & ~zero) << b;
-    op |= static_cast<std::uint64_t>((hi & ~lo) | zero) << b;
+    add_bits(lo, hi, zero, b, &in, &op);
   }
   store_bits(count, in, op, inner, open);
 }
