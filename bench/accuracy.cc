@@ -75,7 +75,7 @@ int load(const char* path, std::int32_t* row_count) {
 }
 
 // One allocation as the program makes it once the generator is seeded.
-double allocate_seed(std::uint32_t seed, std::int32_t row_count) {
+std::int64_t allocate_seed(std::uint32_t seed, std::int32_t row_count) {
   for (std::int32_t j = 0; j < row_count; ++j) wins[j] = 0;
   init_genrand(seed);
   run_rounds(table, row_count, wins, weighted);
@@ -116,7 +116,7 @@ int print_stats(const char* path, std::uint32_t first_seed, long seeds) {
     // Seeds wrap at 2^32 as the program's low 32 bits of the clock do.
     const std::uint32_t seed =
         static_cast<std::uint32_t>(first_seed + static_cast<std::uint32_t>(s));
-    const double total = allocate_seed(seed, row_count);
+    const double total = static_cast<double>(allocate_seed(seed, row_count));
     for (std::int32_t j = 0; j < row_count; ++j) {
       const double share = weighted[j] / total;
       const double step = share - mean[j];
@@ -162,7 +162,7 @@ int print_report(const char* path, std::uint32_t seed) {
   std::int32_t row_count = 0;
   const int status = load(path, &row_count);
   if (status != EXIT_OK) return status;
-  const double total = allocate_seed(seed, row_count);
+  const std::int64_t total = allocate_seed(seed, row_count);
   return report(path, table, weighted, row_count, total, stdout, stderr);
 }
 

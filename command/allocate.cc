@@ -8,6 +8,7 @@
 #include "command/report.h"
 #include "command/rounds.h"
 #include "command/table.h"
+#include "command/usage.h"
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
              double work[], std::FILE* out, std::FILE* diag) {
@@ -15,7 +16,14 @@ int allocate(const char* path, ArmRow table[], std::int32_t wins[],
   // at a Ctrl-Z byte; carriage returns are white space to the reader anyway.
   std::FILE* in = std::fopen(path, "rb");
   if (in == nullptr) {
-    diagnose_file(diag, path, "%s", std::strerror(errno));
+    const char* reason = std::strerror(errno);
+    // `dravel --help` should not leave the user wondering which file is
+    // meant; a file of that name would still have been read as a table.
+    if (path[0] == '-')
+      diagnose_file(diag, path, "%s (dravel takes no options; %s)", reason,
+                    USAGE);
+    else
+      diagnose_file(diag, path, "%s", reason);
     return EXIT_FAILED;
   }
   std::int32_t row_count = 0;
@@ -24,6 +32,6 @@ int allocate(const char* path, ArmRow table[], std::int32_t wins[],
   if (status != EXIT_OK) return status;
   run_rounds(table, row_count, wins, work);
   double* weighted = work;
-  const double total = weigh(table, wins, row_count, weighted);
+  const std::int64_t total = weigh(table, wins, row_count, weighted);
   return report(path, table, weighted, row_count, total, out, diag);
 }

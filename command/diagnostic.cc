@@ -2,22 +2,37 @@
 
 #include <cstdarg>
 
+#include "command/printable.h"
+
+namespace {
+
+// No line number for a message about the file as a whole.
+const long WHOLE_FILE = 0;
+
+void diagnose(std::FILE* diag, const char* path, long line,
+              const char* format, va_list args) {
+  std::fputs("dravel: ", diag);
+  put_printable(diag, path);
+  if (line != WHOLE_FILE) std::fprintf(diag, ":%ld", line);
+  std::fputs(": ", diag);
+  std::vfprintf(diag, format, args);
+  std::fputc('\n', diag);
+}
+
+}  // namespace
+
 void diagnose_at(std::FILE* diag, const char* path, long line,
                  const char* format, ...) {
-  std::fprintf(diag, "dravel: %s:%ld: ", path, line);
   va_list args;
   va_start(args, format);
-  std::vfprintf(diag, format, args);
+  diagnose(diag, path, line, format, args);
   va_end(args);
-  std::fputc('\n', diag);
 }
 
 void diagnose_file(std::FILE* diag, const char* path, const char* format,
                    ...) {
-  std::fprintf(diag, "dravel: %s: ", path);
   va_list args;
   va_start(args, format);
-  std::vfprintf(diag, format, args);
+  diagnose(diag, path, WHOLE_FILE, format, args);
   va_end(args);
-  std::fputc('\n', diag);
 }

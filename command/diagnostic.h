@@ -1,5 +1,6 @@
 // Messages in the compiler's form, "dravel: PATH:LINE: message", on the
-// stream the caller names (stderr in the program).
+// stream the caller names (stderr in the program). PATH is shown with its
+// non-printable bytes as \xHH, so each message is one printable line.
 #ifndef DRAVEL_COMMAND_DIAGNOSTIC_H
 #define DRAVEL_COMMAND_DIAGNOSTIC_H
 

@@ -7,22 +7,27 @@
 #include "command/exit_status.h"
 #include "command/limits.h"
 
-double weigh(const ArmRow table[], const std::int32_t wins[],
-             std::int32_t row_count, double weighted[]) {
-  double total = 0.0;
+// The wins of all arms add up to at most ROUNDS, so every product and the
+// total stay within 2^31 * ROUNDS < 2^53: exact as integers and as doubles.
+static_assert(2147483648.0 * ROUNDS < 9007199254740992.0,
+              "weighted wins must be exact in a double");
+
+std::int64_t weigh(const ArmRow table[], const std::int32_t wins[],
+                   std::int32_t row_count, double weighted[]) {
+  std::int64_t total = 0;
   for (std::int32_t j = 0; j < row_count; ++j) {
-    const double fraction =
-        static_cast<double>(wins[j]) / static_cast<double>(ROUNDS);
-    weighted[j] = static_cast<double>(table[j].weight) * fraction;
-    total += weighted[j];
+    const std::int64_t product =
+        static_cast<std::int64_t>(table[j].weight) * wins[j];
+    weighted[j] = static_cast<double>(product);
+    total += product;
   }
   return total;
 }
 
 int report(const char* path, const ArmRow table[], const double weighted[],
-           std::int32_t row_count, double total, std::FILE* out,
+           std::int32_t row_count, std::int64_t total, std::FILE* out,
            std::FILE* diag) {
-  if (row_count > 0 && total == 0.0) {
+  if (row_count > 0 && total == 0) {
     diagnose_file(diag, path,
                   "no shares: the weighted win fractions sum to 0 (every "
                   "weight is 0, or positive and negative ones cancel)");
@@ -33,10 +38,10 @@ int report(const char* path, const ArmRow table[], const double weighted[],
   bool failed = false;
   int write_errno = 0;
   for (std::int32_t j = 0; j < row_count && !failed; ++j) {
-    // + 0.0 turns the -0.0 of a zero weighted value over a negative total
-    // (or of 0 wins times a negative weight) into 0.0, so it prints without
-    // a sign.
-    const double share = weighted[j] / total + 0.0;
+    // Two exact values, divided once: the share is the correctly rounded
+    // quotient. + 0.0 turns the -0.0 of a zero weighted value over a
+    // negative total into 0.0, so it prints without a sign.
+    const double share = weighted[j] / static_cast<double>(total) + 0.0;
     errno = 0;
     if (std::fprintf(out, "%d %lf\n", static_cast<int>(table[j].id), share) <
         0) {

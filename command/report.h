@@ -7,16 +7,18 @@
 
 #include "command/arm_row.h"
 
-// weighted[j] = weight * (wins / ROUNDS); returns their total, summed in
-// table order.
-double weigh(const ArmRow table[], const std::int32_t wins[],
-             std::int32_t row_count, double weighted[]);
+// weighted[j] = weight * wins, an integer held exactly in a double; returns
+// their exact total. The share weight * (wins / ROUNDS) over the sum of
+// those is the same quotient with ROUNDS cancelled, so no rounding enters
+// before the one division per share.
+std::int64_t weigh(const ArmRow table[], const std::int32_t wins[],
+                   std::int32_t row_count, double weighted[]);
 
 // Prints "id share" per arm with "%d %lf\n", share = weighted / total.
 // A total of 0 with rows to print has no shares: one diagnostic naming path,
 // nothing printed. A failed write is reported too. Returns an exit status.
 int report(const char* path, const ArmRow table[], const double weighted[],
-           std::int32_t row_count, double total, std::FILE* out,
+           std::int32_t row_count, std::int64_t total, std::FILE* out,
            std::FILE* diag);
 
 #endif

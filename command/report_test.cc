@@ -21,7 +21,8 @@ struct Printed {
   std::string diag;
 };
 
-Printed print_report(const char* path, std::int32_t rows, double total) {
+Printed print_report(const char* path, std::int32_t rows,
+                     std::int64_t total) {
   std::FILE* out = std::tmpfile();
   std::FILE* diag = std::tmpfile();
   Printed p = {-1, "tmpfile failed", ""};
@@ -43,45 +44,50 @@ const std::string NO_SHARES =
     "dravel: t.txt: no shares: the weighted win fractions sum to 0 (every "
     "weight is 0, or positive and negative ones cancel)\n";
 
-TEST(Weigh, WeightsWinFractionsAndSumsThemWithTheirSigns) {
+TEST(Weigh, WeightsWinsAndSumsThemExactlyWithTheirSigns) {
   set_arm(0, 1, 2, 2500);
   set_arm(1, 2, -4, 1250);
   set_arm(2, 3, 7, 0);
   set_arm(3, 4, 3, 5000);
   set_arm(4, 5, -2147483648, 5000);
   set_arm(5, 6, 2147483647, 5000);
-  const double total = weigh(g_table, g_wins, 6, g_weighted);
-  EXPECT_EQ(1.0, g_weighted[0]);
-  EXPECT_EQ(-1.0, g_weighted[1]);
+  const std::int64_t total = weigh(g_table, g_wins, 6, g_weighted);
+  EXPECT_EQ(5000.0, g_weighted[0]);
+  EXPECT_EQ(-5000.0, g_weighted[1]);
   EXPECT_EQ(0.0, g_weighted[2]);
-  EXPECT_EQ(3.0, g_weighted[3]);
-  EXPECT_EQ(-2147483648.0, g_weighted[4]);
-  EXPECT_EQ(2147483647.0, g_weighted[5]);
-  EXPECT_EQ(2.0, total);
+  EXPECT_EQ(15000.0, g_weighted[3]);
+  EXPECT_EQ(-10737418240000.0, g_weighted[4]);
+  EXPECT_EQ(10737418235000.0, g_weighted[5]);
+  EXPECT_EQ(10000, total);
 }
 
-// The fraction is formed first: 3 * (1 / 5000) lands one ulp above the
-// double nearest 0.0006, which (3 * 1) / 5000 would give. The same arm must
-// weigh the same on every build, so the order is part of the result.
-TEST(Weigh, FormsTheFractionBeforeMultiplying) {
-  set_arm(0, 1, 3, 1);
-  const double total = weigh(g_table, g_wins, 1, g_weighted);
-  const double fraction_first = 3.0 * (1.0 / 5000.0);
-  ASSERT_NE(fraction_first, 3.0 / 5000.0);
-  EXPECT_EQ(fraction_first, g_weighted[0]);
-  EXPECT_EQ(fraction_first, total);
-}
-
-// Summed in table order, 2147483647 + 0.0002 rounds the small value to a
-// multiple of 2^-22 before the large ones cancel: 839 * 2^-22 is left, not
-// 0.0002 as with the large ones cancelled first.
-TEST(Weigh, SumsInTableOrder) {
-  set_arm(0, 1, 2147483647, 5000);
-  set_arm(1, 2, 1, 1);
-  set_arm(2, 3, -2147483647, 5000);
-  const double total = weigh(g_table, g_wins, 3, g_weighted);
-  EXPECT_EQ(839.0 / 4194304.0, total);
-  EXPECT_NE(1.0 / 5000.0, total);
+// Weights that cancel, or nearly: in doubles, 2147483647 * (5000 / 5000)
+// + 1 * (1 / 5000) - 2147483647 * (5000 / 5000) leaves 839 * 2^-22, and the
+// other cases below left totals of about 1e-13 or shares off by 1e8. The
+// shares printed are the exact quotients, checked against integers.
+TEST(Weigh, SharesAreExactWhereWeightsNearlyCancel) {
+  const struct {
+    std::int32_t weights[3];
+    std::int32_t wins[3];
+    std::int64_t total;
+    const char* text;
+  } cases[] = {
+      {{2147483647, 1, -2147483647}, {5000, 1, 5000}, 1,
+       "1 10737418235000.000000\n2 1.000000\n3 -10737418235000.000000\n"},
+      {{2000000001, -759381969, -759381526}, {1376, 3050, 574}, 2,
+       "1 1376000000688.000000\n2 -1158057502725.000000\n"
+       "3 -217942497962.000000\n"},
+      {{3, 1, -2}, {1, 0, 1}, 1, "1 3.000000\n2 0.000000\n3 -2.000000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (int j = 0; j < 3; ++j) set_arm(j, j + 1, c.weights[j], c.wins[j]);
+    const std::int64_t total = weigh(g_table, g_wins, 3, g_weighted);
+    EXPECT_EQ(c.total, total);
+    const Printed p = print_report("t.txt", 3, total);
+    EXPECT_EQ(EXIT_OK, p.status);
+    EXPECT_EQ(c.text, p.out);
+  }
 }
 
 TEST(Report, PrintsEachArmsShareInTableOrder) {
@@ -89,22 +95,20 @@ TEST(Report, PrintsEachArmsShareInTableOrder) {
     std::int32_t ids[3];
     double weighted[3];
     std::int32_t rows;
-    double total;
+    std::int64_t total;
     const char* text;
   };
   const Case cases[] = {
-      {{1, 2, 3}, {1.0, 2.0, 0.0}, 3, 3.0,
+      {{1, 2, 3}, {1.0, 2.0, 0.0}, 3, 3,
        "1 0.333333\n2 0.666667\n3 0.000000\n"},
       // A negative weight makes a negative share and a share above 1.
-      {{10, 20}, {1.5, -0.5}, 2, 1.0, "10 1.500000\n20 -0.500000\n"},
-      // Zero over a negative total, or a negative zero weighted value, is
-      // -0.0; it prints without a sign.
-      {{1, 2}, {0.0, -1.0}, 2, -1.0, "1 0.000000\n2 1.000000\n"},
-      {{1, 2}, {-0.0, 1.0}, 2, 1.0, "1 0.000000\n2 1.000000\n"},
-      {{-2147483648, 2147483647, 5}, {1.0, 1.0, 2.0}, 3, 4.0,
+      {{10, 20}, {3.0, -1.0}, 2, 2, "10 1.500000\n20 -0.500000\n"},
+      // Zero over a negative total is -0.0; it prints without a sign.
+      {{1, 2}, {0.0, -1.0}, 2, -1, "1 0.000000\n2 1.000000\n"},
+      {{-2147483648, 2147483647, 5}, {1.0, 1.0, 2.0}, 3, 4,
        "-2147483648 0.250000\n2147483647 0.250000\n5 0.500000\n"},
-      {{7, 7}, {1.0, 3.0}, 2, 4.0, "7 0.250000\n7 0.750000\n"},
-      {{1}, {0.0}, 0, 0.0, ""},
+      {{7, 7}, {1.0, 3.0}, 2, 4, "7 0.250000\n7 0.750000\n"},
+      {{1}, {0.0}, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -126,9 +130,11 @@ TEST(Report, TotalOfZeroHasNoShares) {
   };
   const Case cases[] = {
       {{0, 0, 0}, {1000, 2000, 2000}},
-      // Weighted values that cancel exactly: 0.25 + 0.25 - 0.5.
       {{1, 1, -1}, {1250, 1250, 2500}},
       {{5, -2, -3}, {625, 625, 625}},
+      // In doubles, 10 * 0.61 + 2 * 0.1148 - 23 * 0.2752 is not 0, and
+      // the shares came out near 1e15.
+      {{-23, 10, 2}, {1376, 3050, 574}},
       // Wins of none of the weighted arms.
       {{0, 4, -4}, {5000, 0, 0}},
   };
@@ -136,8 +142,8 @@ TEST(Report, TotalOfZeroHasNoShares) {
     SCOPED_TRACE(testing::Message() << c.weights[0] << " " << c.weights[1]
                                     << " " << c.weights[2]);
     for (int j = 0; j < 3; ++j) set_arm(j, j + 1, c.weights[j], c.wins[j]);
-    const double total = weigh(g_table, g_wins, 3, g_weighted);
-    ASSERT_EQ(0.0, total);
+    const std::int64_t total = weigh(g_table, g_wins, 3, g_weighted);
+    ASSERT_EQ(0, total);
     const Printed p = print_report("t.txt", 3, total);
     EXPECT_EQ(EXIT_FAILED, p.status);
     EXPECT_EQ("", p.out);
@@ -164,7 +170,7 @@ TEST(Report, FailedWriteIsReported) {
     std::FILE* diag = std::tmpfile();
     ASSERT_NE(nullptr, diag);
     const int status =
-        report("t.txt", g_table, g_weighted, rows, rows * 1.0, full, diag);
+        report("t.txt", g_table, g_weighted, rows, rows, full, diag);
     std::fclose(full);
     EXPECT_EQ(EXIT_FAILED, status);
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include "command/exit_status.h"
 #include "command/diagnostic.h"
 #include "command/limits.h"
+#include "command/printable.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ struct Reader {
   std::int32_t* wins;
   std::int32_t* row_count;
   long line;
+  // The last byte was a CR: an LF now ends no further line.
+  bool after_cr;
   bool in_token;
   Token token;
   Record record;
@@ -52,7 +55,8 @@ bool is_space(unsigned char c) {
 
 // Writes the token's head as a C string literal: printable ASCII as is,
 // everything else (NUL, escapes, bytes of UTF-8 or UTF-16) as \xHH, so a
-// hostile token cannot reach the terminal raw.
+// hostile token cannot reach the terminal raw; the quote and the backslash
+// escaped, so that the literal reads back as the token.
 void quote(const Token& t, char* out, std::size_t size) {
   std::size_t n = 0;
   out[n++] = '"';
@@ -62,10 +66,8 @@ void quote(const Token& t, char* out, std::size_t size) {
     if (c == '"' || c == '\\') {
       out[n++] = '\\';
       out[n++] = static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out[n++] = static_cast<char>(c);
     } else {
-      n += std::snprintf(out + n, size - n, "\\x%02x", c);
+      n += printable_byte(c, out + n);
     }
   }
   out[n++] = '"';
@@ -111,12 +113,15 @@ int store_record(Reader& r) {
   return EXIT_OK;
 }
 
+std::int64_t magnitude_limit(const Token& t) {
+  return t.negative ? 2147483648LL : 2147483647LL;
+}
+
 int end_token(Reader& r) {
   r.in_token = false;
   const Token& t = r.token;
   if (t.malformed || !t.has_digit) return fail_token(r, "expected an integer");
-  const std::int64_t limit = t.negative ? 2147483648LL : 2147483647LL;
-  if (t.magnitude > limit)
+  if (t.magnitude > magnitude_limit(t))
     return fail_token(r, "integer out of range (-2147483648 to 2147483647)");
   Record& rec = r.record;
   if (rec.fields == 0) {
@@ -151,9 +156,12 @@ void take_token_byte(Token& t, unsigned char c) {
 }
 
 int take_byte(Reader& r, unsigned char c) {
+  const bool after_cr = r.after_cr;
+  r.after_cr = c == '\r';
   if (is_space(c)) {
     int status = r.in_token ? end_token(r) : EXIT_OK;
-    if (c == '\n') ++r.line;
+    // LF, CRLF and a lone CR (old Mac files) each end one line.
+    if (c == '\r' || (c == '\n' && !after_cr)) ++r.line;
     return status;
   }
   if (!r.in_token) {
@@ -162,7 +170,14 @@ int take_byte(Reader& r, unsigned char c) {
     fresh.line = r.line;
     r.token = fresh;
   }
-  take_token_byte(r.token, c);
+  Token& t = r.token;
+  take_token_byte(t, c);
+  // Once the token is sure to be rejected and its quote is complete, the
+  // message is known: reading on to its end might never finish
+  // (/dev/zero is one endless token).
+  if (t.length > QUOTE_BYTES &&
+      (t.malformed || t.magnitude > magnitude_limit(t)))
+    return end_token(r);
   return EXIT_OK;
 }
 

@@ -185,9 +185,8 @@ TEST(ReadTable, RejectsTokensThatAreNotIntegers) {
       {"1,2 0 0 0", 1, NOT_INT + std::string("\"1,2\"")},
       // The line is the bad token's, even inside a record begun earlier.
       {"1 2\n3 x", 2, NOT_INT + std::string("\"x\"")},
-      {"1 2 3 4\r\n5 6 7 8\r\nz", 3, NOT_INT + std::string("\"z\"")},
-      // \v, \f and a lone \r separate tokens but do not end a line.
-      {"1\v2\f3\r4 q", 1, NOT_INT + std::string("\"q\"")},
+      // \v and \f separate tokens but do not end a line.
+      {"1\v2\f3\v4 q", 1, NOT_INT + std::string("\"q\"")},
       // Bytes that must not reach the terminal raw, and a token that must
       // not be taken as a format.
       {std::string("1 2\0 3 4", 8), 1, NOT_INT + std::string("\"2\\x00\"")},
@@ -211,8 +210,6 @@ TEST(ReadTable, RejectsTokensThatAreNotIntegers) {
        NOT_INT + ("\"" + repeat("\\\"", 30) + "\\\\\\\\" + "\"...")},
       {std::string(1 << 20, 'x'), 1,
        NOT_INT + ("\"" + std::string(32, 'x') + "\"...")},
-      {"1 2 3 4\n" + std::string(1 << 20, '7') + "y", 2,
-       NOT_INT + ("\"" + std::string(32, '7') + "\"...")},
   };
   expect_rejections(cases, sizeof cases / sizeof cases[0]);
 }
@@ -235,6 +232,12 @@ TEST(ReadTable, RejectsIntegersOutside32Bits) {
        RANGE + ("\"1" + std::string(31, '0') + "\"...")},
       {"0 0 0 -" + std::string(1 << 20, '9'), 1,
        RANGE + ("\"-" + std::string(31, '9') + "\"...")},
+      // Out of range for sure once its quote is complete, and reported
+      // then: what follows the 33rd byte is not read.
+      {"1 2 3 4\n" + std::string(1 << 20, '7') + "y", 2,
+       RANGE + ("\"" + std::string(32, '7') + "\"...")},
+      {std::string(40, '0') + "2147483648x", 1,
+       RANGE + ("\"" + std::string(32, '0') + "\"...")},
   };
   expect_rejections(cases, sizeof cases / sizeof cases[0]);
 }
@@ -296,6 +299,63 @@ TEST(ReadTable, HoldsExactlyMaxArmsRecords) {
        "more than 65536 arms"},
   };
   expect_rejections(cases, sizeof cases / sizeof cases[0]);
+}
+
+// LF, CRLF and a lone CR each end one line, so the line named is the
+// same whichever convention the file was written with.
+TEST(ReadTable, CountsLinesOfEveryLineEnd) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  for (const char* end : ends) {
+    const std::string e = end;
+    const Rejection cases[] = {
+        {"1 2 3 4" + e + "5 6 7 8" + e + "z", 3, NOT_INT + std::string("\"z\"")},
+        {"1 2 3 4" + e + e + "5 6" + e + "7", 3,
+         "incomplete record: 3 of 4 integers (id successes trials weight) "
+         "before end of input"},
+        {"1 0 0 1" + e + "9" + e + "-1" + e + "3 4", 2,
+         "successes (-1) is negative"},
+        {"1 2 3 4" + e + "5 6 7 8" + e + "1 5 4 1" + e, 3,
+         "successes (5) exceed trials (4)"},
+    };
+    SCOPED_TRACE(escape_for_trace(e));
+    expect_rejections(cases, sizeof cases / sizeof cases[0]);
+  }
+  // Mixed ends: CR CR LF is two line ends, LF CR is two.
+  const Rejection mixed[] = {
+      {"1 2 3 4\r\r\nx", 3, NOT_INT + std::string("\"x\"")},
+      {"1 2 3 4\n\rx", 3, NOT_INT + std::string("\"x\"")},
+      {"1 2 3 4\r\n\n\r\n\rx", 5, NOT_INT + std::string("\"x\"")},
+  };
+  expect_rejections(mixed, sizeof mixed / sizeof mixed[0]);
+}
+
+// A bad token is reported as soon as its quote is complete, without reading
+// to its end: an endless one (/dev/zero) must not keep the reader for ever.
+// Here the input is finite and the reader must stop within the buffer that
+// holds the token's 33rd byte.
+TEST(ReadTable, StopsReadingAtABadTokenOnceItsQuoteIsComplete) {
+  const std::string tail(1 << 22, 'x');
+  const Rejection cases[] = {
+      {std::string(1 << 22, '\0'), 1,
+       NOT_INT + ("\"" + repeat("\\x00", 32) + "\"...")},
+      {"1 2 3 4\n" + tail, 2,
+       NOT_INT + ("\"" + std::string(32, 'x') + "\"...")},
+      {"1 2 3 4\n" + std::string(1 << 22, '9'), 2,
+       RANGE + ("\"" + std::string(32, '9') + "\"...")},
+  };
+  for (const Rejection& c : cases) {
+    SCOPED_TRACE(escape_for_trace(c.input));
+    std::FILE* in = std::tmpfile();
+    ASSERT_NE(nullptr, in);
+    std::fwrite(c.input.data(), 1, c.input.size(), in);
+    std::rewind(in);
+    const ReadResult r = read_from(in);
+    const long position = std::ftell(in);
+    std::fclose(in);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ(at(c.line, c.message), r.diag);
+    EXPECT_LE(position, 1 << 16);
+  }
 }
 
 // A stream that cannot be read reports ferror, not end of input: reading

@@ -75,6 +75,49 @@ Expectation& fail_at(long line, const std::uint8_t* token,
   return e;
 }
 
+enum Verdict { INTEGER, NOT_AN_INTEGER, OUT_OF_RANGE };
+
+// The verdict on the first `length` bytes of a token taken alone.
+Verdict judge(const std::uint8_t* token, std::size_t length,
+              long long* value) {
+  std::size_t digits_from = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  bool integer = length > digits_from;
+  for (std::size_t k = digits_from; k < length && integer; ++k)
+    integer = token[k] >= '0' && token[k] <= '9';
+  if (!integer) return NOT_AN_INTEGER;
+  char* text = static_cast<char*>(std::malloc(length + 1));
+  std::memcpy(text, token, length);
+  text[length] = '\0';
+  errno = 0;
+  *value = std::strtoll(text, nullptr, 10);
+  bool overflow = errno == ERANGE;
+  std::free(text);
+  if (overflow || *value < INT32_MIN || *value > INT32_MAX)
+    return OUT_OF_RANGE;
+  return INTEGER;
+}
+
+// The reader judges a token at its end, or earlier, as soon as more than
+// QUOTE_BYTES of it are read and those alone are already rejected. Once
+// rejected, every longer head is rejected too, so the head at which the
+// reader stops is found by bisection.
+Verdict judge_as_read(const std::uint8_t* token, std::size_t length,
+                      long long* value) {
+  const std::size_t first = QUOTE_BYTES + 1;
+  if (length >= first && judge(token, length, value) != INTEGER) {
+    std::size_t lo = first, hi = length;  // the head of hi is rejected
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (judge(token, mid, value) != INTEGER)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return judge(token, hi, value);
+  }
+  return judge(token, length, value);
+}
+
 const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
   std::int32_t rows = 0;
   int fields = 0;
@@ -84,7 +127,9 @@ const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
   std::size_t i = 0;
   for (;;) {
     while (i < size && is_space(data[i])) {
-      if (data[i] == '\n') ++line;
+      // LF, CRLF and a lone CR each end one line.
+      if (data[i] == '\r' || (data[i] == '\n' && !(i > 0 && data[i - 1] == '\r')))
+        ++line;
       ++i;
     }
     if (i == size) break;
@@ -93,20 +138,11 @@ const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* token = data + start;
     std::size_t length = i - start;
 
-    std::size_t digits_from = (token[0] == '+' || token[0] == '-') ? 1 : 0;
-    bool integer = length > digits_from;
-    for (std::size_t k = digits_from; k < length && integer; ++k)
-      integer = token[k] >= '0' && token[k] <= '9';
-    if (!integer)
+    long long v = 0;
+    const Verdict verdict = judge_as_read(token, length, &v);
+    if (verdict == NOT_AN_INTEGER)
       return fail_at(line, token, length, "expected an integer: ");
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    std::memcpy(text, token, length);
-    text[length] = '\0';
-    errno = 0;
-    long long v = std::strtoll(text, nullptr, 10);
-    bool overflow = errno == ERANGE;
-    std::free(text);
-    if (overflow || v < INT32_MIN || v > INT32_MAX)
+    if (verdict == OUT_OF_RANGE)
       return fail_at(line, token, length,
                      "integer out of range (-2147483648 to 2147483647): ");
     if (fields == 0) {

@@ -158,6 +158,11 @@ if ((frozen)); then
   run extra faketime "$t" -- table.txt more arguments
   expect_status extra 0
   expect_same first.out extra.out "extra arguments"
+  # The per-arm arrays are not on the stack: a small stack limit changes
+  # nothing.
+  (ulimit -s 128 && run small-stack faketime "$t" -- table.txt)
+  expect_status small-stack 0
+  expect_same first.out small-stack.out "under a 128 KiB stack"
 
   # Seconds past 2038 still move the seed...
   run y2040 faketime '2040-02-29 12:00:00' -- table.txt
@@ -184,10 +189,52 @@ else
   expect_report_shape extra
 fi
 
+# A native Linux program, whose stack ulimit limits (Windows takes its
+# stack from the image; an emulator has a stack of its own).
+native_linux=0
+((!windows && ${#prog[@]} == 1)) && native_linux=1
+
+if ((native_linux && !frozen)); then
+  (ulimit -s 128 && run small-stack -- table.txt)
+  expect_status small-stack 0
+  expect_text small-stack err ""
+  expect_report_shape small-stack
+fi
+
 # Bad inputs fail before any output.
 run no-argument --
 expect_failure no-argument 2 "usage: dravel TABLE
   TABLE holds records of four integers: id successes trials weight"
+if ((native_linux)); then
+  (ulimit -s 128 && run no-argument-small-stack --)
+  expect_failure no-argument-small-stack 2 "usage: dravel TABLE
+  TABLE holds records of four integers: id successes trials weight"
+fi
+
+# No options: an argument that looks like one, and is no file, gets a hint;
+# a file of that name is still a table.
+for option in --help --version -h; do
+  run "option$option" -- "$option"
+  expect_failure "option$option" 1 "dravel: $option: No such file or directory (dravel takes no options; usage: dravel TABLE)"
+done
+cp table.txt ./--help
+run help-file -- --help
+expect_status help-file 0
+expect_text help-file err ""
+expect_report_shape help-file
+
+# A path is shown with its non-printable bytes escaped, so the message stays
+# one printable line.
+run odd-path -- $'new\nline\e[31m.txt'
+if ((windows)); then
+  # Such a name is no valid Windows path at all; the reason is the runtime's.
+  expect_failure odd-path 1 'dravel: new\x0aline\x1b[31m.txt: Invalid argument'
+else
+  expect_failure odd-path 1 'dravel: new\x0aline\x1b[31m.txt: No such file or directory'
+  printf '1 2 3 x\n' >$'tab\tand\rcr.txt'
+  run odd-path-line -- $'tab\tand\rcr.txt'
+  expect_failure odd-path-line 1 'dravel: tab\x09and\x0dcr.txt:1: expected an integer: "x"'
+fi
 
 run missing -- missing.txt
 expect_failure missing 1 "dravel: missing.txt: No such file or directory"
@@ -221,6 +268,10 @@ expect_failure cut-short 1 "dravel: cut-short.txt:2: incomplete record: 2 of 4 i
 printf '1 2 3 4\r\n\r\n7 9 8 1\r\n' >counts.txt
 run counts -- counts.txt
 expect_failure counts 1 "dravel: counts.txt:3: successes (9) exceed trials (8)"
+# CR-only line ends (old Mac files) count lines too.
+printf '1 2 3 4\r\r7 9 8 1\r' >counts-cr.txt
+run counts-cr -- counts-cr.txt
+expect_failure counts-cr 1 "dravel: counts-cr.txt:3: successes (9) exceed trials (8)"
 
 printf '1 0 0 2147483648\n' >range.txt
 run range -- range.txt
@@ -278,6 +329,33 @@ checks=$((checks + 1))
 [ "${statuses[0]}" = 1 ] || fail "closed pipe: exit status ${statuses[0]}, expected 1"
 ((windows)) && sed -i 's/\r$//' pipe.err
 expect_write_failure pipe "Broken pipe"
+
+# A file-size limit makes the write fail with its reason, not kill the
+# program by SIGXFSZ halfway through the report.
+if ((native_linux)); then
+  (ulimit -f 1 && exec "${prog[@]}" big.txt >fsize.out 2>fsize.err)
+  echo $? >fsize.status
+  expect_status fsize 1
+  expect_text fsize err "dravel: standard output: cannot write the report: File too large"
+fi
+
+# Endless input that is bad from the start ends at once; endless records
+# end at the capacity. (Linux device files, which a Windows program does not
+# open.)
+if ((!windows)); then
+  timeout 60 "${prog[@]}" /dev/zero >zero-dev.out 2>zero-dev.err
+  echo $? >zero-dev.status
+  expect_failure zero-dev 1 "dravel: /dev/zero:1: expected an integer: \"$(printf '\\x00%.0s' {1..32})\"..."
+  yes abc | timeout 60 "${prog[@]}" /dev/stdin >yes-abc.out 2>yes-abc.err
+  echo "${PIPESTATUS[1]}" >yes-abc.status
+  expect_failure yes-abc 1 'dravel: /dev/stdin:1: expected an integer: "abc"'
+  yes 7 | tr -d '\n' | timeout 60 "${prog[@]}" /dev/stdin >yes-digits.out 2>yes-digits.err
+  echo "${PIPESTATUS[2]}" >yes-digits.status
+  expect_failure yes-digits 1 "dravel: /dev/stdin:1: integer out of range (-2147483648 to 2147483647): \"$(printf '7%.0s' {1..32})\"..."
+  yes '1 2 3 1' | timeout 60 "${prog[@]}" /dev/stdin >yes-records.out 2>yes-records.err
+  echo "${PIPESTATUS[1]}" >yes-records.status
+  expect_failure yes-records 1 "dravel: /dev/stdin:65537: more than 65536 arms"
+fi
 
 echo "e2e: $checks checks, $failures failed (${prog[*]})"
 [ $failures = 0 ]

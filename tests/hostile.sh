@@ -136,13 +136,13 @@ range='integer out of range (-2147483648 to 2147483647)'
 expected='expected an integer'
 
 # The table at full capacity is the slow case: start it first, in its own
-# directory, and collect it at the end. It runs under the common default
-# stack limit of 8 MiB, which must hold main's arrays whatever the build
-# (sanitizers enlarge its frame).
+# directory, and collect it at the end. It runs under a stack limit of
+# 128 KiB, a fraction of its 1.75 MiB of per-arm arrays, which therefore
+# must not live on the stack.
 mkdir full
 awk 'BEGIN { for (i = 0; i < 65536; i++) printf "%d 5 100 1 ", i; print "" }' >full/table
 seq 0 65535 >full/ids
-(cd full && ulimit -s 8192 &&
+(cd full && ulimit -s 128 &&
    timeout "$FULL_SECONDS" "${program[@]}" table >out.raw 2>err.raw
  echo $? >status) &
 full_pid=$!
@@ -162,8 +162,10 @@ expect_reject "3 MB of nines" nines "dravel: nines:2: $range: \"$(repeat 32 9)\"
 { echo -n '1 0 '; repeat 3000000 x; echo ' 1'; } >letters
 expect_reject "3 MB of letters" letters "dravel: letters:1: $expected: \"$(repeat 32 x)\"..."
 { echo -n '1 0 '; repeat 3000000 5; echo -n x; } >digits-then-letter
+# Out of range for sure at its 33rd byte, and reported there: the letter
+# 3 MB on is never read.
 expect_reject "3 MB of digits then a letter" digits-then-letter \
-  "dravel: digits-then-letter:1: $expected: \"$(repeat 32 5)\"..."
+  "dravel: digits-then-letter:1: $range: \"$(repeat 32 5)\"..."
 
 # --- millions of white-space bytes
 repeat 500000 $' \t\n\r\v\f' >blank
@@ -265,7 +267,7 @@ wait "$full_pid"
 (cd full && sed 's/\r$//' out.raw >out && sed 's/\r$//' err.raw >err)
 cp full/out.raw full/out full/err .
 status=$(cat full/status)
-check_report "65,536 records on one line, at the 8 MiB stack limit" full/ids "$FULL_SECONDS"
+check_report "65,536 records on one line, under a 128 KiB stack" full/ids "$FULL_SECONDS"
 
 echo "hostile: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

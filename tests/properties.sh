@@ -52,11 +52,13 @@ sse_arithmetic() {
 no_x87_arithmetic() {
   disassemble "$1" && ! grep -Eq "$x87_arithmetic" "$work/asm"
 }
-# weigh divides and multiplies; run_rounds holds the variates or calls
-# them; the variates are checked on their own where they are not inlined.
+# report divides each weighted value by the total (weigh sums integers,
+# and an int64 reaches a double through the x87's exact load, which is no
+# arithmetic); run_rounds holds the variates or calls them; the variates
+# are checked on their own where they are not inlined.
 check_floating_point() {
-  local prefix=$1 symbol
-  check "weigh computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z5weighPK6ArmRowPKiiPd"
+  local prefix=$1 file=$2 symbol
+  check "report computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z6reportPKcPK6ArmRowPKdixP${file}"
   check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z18run_rounds_cachingPK6ArmRowiPiPdi"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
@@ -91,7 +93,7 @@ linux64 | linux32)
     check "calls __time64" grep -qx __time64 "$work/imports"
     check "does not call the 32-bit time" bash -c "! grep -qx time '$work/imports'"
     check "opens files with 64-bit offsets (fopen64)" grep -qx fopen64 "$work/imports"
-    check_floating_point ""
+    check_floating_point "" 8_IO_FILES7_
   fi
 
   "${runner[@]}" "$program" "$table" >"$work/report"
@@ -140,7 +142,7 @@ windows)
   check "manifest asks for no UI access" grep -q 'uiAccess=""false""' "$work/resources"
 
   # i686 Windows symbols carry a leading underscore.
-  check_floating_point _
+  check_floating_point _ 6_iobufS7_
 
   "${runner[@]}" "$program" "$table" >"$work/report"
   lines=$(wc -l <"$work/report")
