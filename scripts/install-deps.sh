@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, what building and testing dravel needs on
 # a fresh Debian 12 machine. Quick and silent when everything is present.
+# With --build, only what building the 64-bit program needs.
+#
+# Usage: scripts/install-deps.sh [--build]
 set -euo pipefail
+build_only=0
+case "${1-}" in
+  "") ;;
+  --build) build_only=1 ;;
+  *) echo "usage: $0 [--build]" >&2; exit 2 ;;
+esac
 
 # One package a line; ":i386" marks a package of the 32-bit architecture.
 packages=(
@@ -24,6 +33,8 @@ packages=(
   file                # CPack's .deb generator runs it
   unzip               # the test of the Windows package looks inside it
 )
+
+((build_only)) && packages=(cmake ninja-build g++)
 
 missing=()
 for p in "${packages[@]}"; do
