@@ -265,12 +265,54 @@ TEST(Allocate, RejectedTableDrawsNothing) {
   }
 }
 
+// The path is named as one printable line, and one that looks like an
+// option gets a hint.
 TEST(Allocate, MissingFileIsNamed) {
-  const Outcome r = run_path(SEED, "allocate_test_no_such_file.txt");
+  const struct {
+    const char* path;
+    const char* diag;
+  } cases[] = {
+      {"allocate_test_no_such_file.txt",
+       "dravel: allocate_test_no_such_file.txt: No such file or directory\n"},
+      {"no such\x7f\xc3\xa9.txt",
+       "dravel: no such\\x7f\\xc3\\xa9.txt: No such file or directory\n"},
+#ifndef _WIN32
+      // No Windows path holds control characters.
+      {"no\nsuch\x1b[2J.txt",
+       "dravel: no\\x0asuch\\x1b[2J.txt: No such file or directory\n"},
+#endif
+      {"--help",
+       "dravel: --help: No such file or directory (dravel takes no options; "
+       "usage: dravel TABLE)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.diag);
+    const Outcome r = run_path(SEED, c.path);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.diag, r.diag);
+  }
+}
+
+// A table whose line ends are lone CRs names the right line, and its path
+// is escaped in that message too.
+TEST(Allocate, TableMessagesEscapeThePath) {
+#ifdef _WIN32
+  const char* const path = "allocate_test_\x7f.txt";
+  const char* const shown = "allocate_test_\\x7f.txt";
+#else
+  const char* const path = "allocate_test_\t\x01.txt";
+  const char* const shown = "allocate_test_\\x09\\x01.txt";
+#endif
+  std::FILE* f = std::fopen(path, "wb");
+  ASSERT_NE(nullptr, f);
+  std::fputs("1 2 3 4\r5 6 7 8\r9 x", f);
+  std::fclose(f);
+  const Outcome r = run_path(SEED, path);
+  std::remove(path);
   EXPECT_EQ(EXIT_FAILED, r.status);
-  EXPECT_EQ("", r.out);
-  EXPECT_EQ("dravel: allocate_test_no_such_file.txt: No such file or "
-            "directory\n",
+  EXPECT_EQ(std::string("dravel: ") + shown +
+                ":3: expected an integer: \"x\"\n",
             r.diag);
 }
 
