@@ -24,6 +24,7 @@ packages=(
   dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
   file                # CPack's .deb generator runs it
   unzip               # the test of the Windows package looks inside it
+  lintian             # the test of each .deb runs Debian's package checker
 )
 
 missing=()
