@@ -29,9 +29,11 @@ packages=(
   valgrind            # memcheck over the program
   man-db              # man --warnings checks the manual page
   groff-base          # the troff that man runs
+  mandoc              # mandoc -Tlint, a second and stricter check of the page
   dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
   file                # CPack's .deb generator runs it
   unzip               # the test of the Windows package looks inside it
+  lintian             # the test of each .deb runs Debian's package checker
 )
 
 ((build_only)) && packages=(cmake ninja-build g++)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the package of a build tree with CPack and checks what it holds:
 # for a .deb its architecture, a Depends field of libc6 alone, exactly the
-# program, the manual page and the licence, a program that runs and links
-# only the C and math libraries; for a .zip the program, README and licence.
+# program, the manual page, the changelog and the licence, the page and the
+# changelog as gzip -9n makes them, a changelog of the package's version, a
+# program that runs and links only the C and math libraries, and not one
+# error or warning from lintian; for a .zip the program, README and licence.
 #
 # Usage: tests/packages.sh BUILD_DIR SOURCE_DIR PROGRAM deb ARCH [RUNNER...]
 #        tests/packages.sh BUILD_DIR SOURCE_DIR PROGRAM zip [RUNNER...]
@@ -54,7 +56,12 @@ runs() {
   pass
 }
 
-(cd "$build" && cpack -G "$(echo "$kind" | tr a-z A-Z)" -B "$work/out") \
+# A .deb is built under a umask that lets no one else read, so that a mode
+# it would take from the builder's umask rather than from the build shows
+# up in lintian's report.
+mask=$(umask)
+[ "$kind" = deb ] && mask=077
+(umask "$mask" && cd "$build" && cpack -G "$(echo "$kind" | tr a-z A-Z)" -B "$work/out") \
   >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
 
 case "$kind" in
@@ -72,8 +79,8 @@ deb)
       fail "Depends: '$depends', want libc6 alone"; fi
 
     want=("./usr/bin/$program" ./usr/share/doc/dravel/copyright
-          ./usr/share/man/man1/dravel.1)
-    [ "$program" != dravel ] && want+=("./usr/share/man/man1/$program.1")
+          ./usr/share/doc/dravel/changelog.gz ./usr/share/man/man1/dravel.1.gz)
+    [ "$program" != dravel ] && want+=("./usr/share/man/man1/$program.1.gz")
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
     printf '%s\n' "${want[@]}" | sort >"$work/want"
     if cmp -s "$work/files" "$work/want"; then pass; else
@@ -82,9 +89,37 @@ deb)
     root=$work/root
     dpkg-deb -x "$deb" "$root"
     same "licence" "$root/usr/share/doc/dravel/copyright" "$source/LICENSE"
-    same "manual page" "$root/usr/share/man/man1/dravel.1" "$source/docs/dravel.1"
-    warnings=$(man --warnings -l "$root/usr/share/man/man1/dravel.1" 2>&1 >/dev/null)
-    [ -z "$warnings" ] && pass || fail "man warnings: $warnings"
+    # gzip -9n of the source, byte for byte: the right text, the highest
+    # level, and no file name or time in the header.
+    gzip -9n -c "$source/docs/dravel.1" >"$work/dravel.1.gz"
+    same "manual page" "$root/usr/share/man/man1/dravel.1.gz" "$work/dravel.1.gz"
+    gzip -9n -c "$source/debian/changelog" >"$work/changelog.gz"
+    same "changelog" "$root/usr/share/doc/dravel/changelog.gz" "$work/changelog.gz"
+    if [ "$program" != dravel ]; then
+      target=$(readlink "$root/usr/share/man/man1/$program.1.gz")
+      [ "$target" = dravel.1.gz ] && pass ||
+        fail "$program.1.gz links to '$target', want dravel.1.gz"
+    fi
+    for page in "$root"/usr/share/man/man1/*; do
+      warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+      [ -z "$warnings" ] && pass || fail "man warnings in $(basename "$page"): $warnings"
+    done
+    version=$(dpkg-deb -f "$deb" Version)
+    logged=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+    [ "$logged" = "$version" ] && pass ||
+      fail "debian/changelog's latest entry is $logged, the package $version"
+
+    # --fail-on makes lintian's status count warnings as well as errors; the
+    # tags it printed are shown either way, information ones included.
+    lintian --display-info --fail-on error,warning "$deb" \
+      >"$work/lintian" 2>"$work/lintian.err"
+    status=$?
+    [ -s "$work/lintian" ] && sed 's/^/lintian: /' "$work/lintian" >&2
+    if [ "$status" -ne 0 ] || grep -Eq '^[EW]: ' "$work/lintian"; then
+      fail "lintian: exit $status: $(grep -E '^[EW]: ' "$work/lintian" | tr '\n' ' ')(stderr: $(tr '\n' ' ' <"$work/lintian.err"))"
+    else
+      pass
+    fi
 
     bin=$root/usr/bin/$program
     # ELF class byte: 1 for 32-bit (i386), 2 for 64-bit (amd64).
