@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, and the package CPack makes of it:
-# a .deb on Linux (amd64 or i386, from the pointer size), a .zip on Windows.
+# a .deb on Linux (amd64, i386 or arm64), a .zip on Windows.
 
 if(WIN32)
   # A folder to unpack anywhere: the program beside its README and licence.
@@ -40,7 +40,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # Depends comes from dpkg-shlibdeps, from what the program really links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   else()
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
