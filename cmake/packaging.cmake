@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, and the package CPack makes of it:
-# a .deb on Linux (amd64 or i386, from the pointer size), a .zip on Windows.
+# a .deb on Linux (amd64, i386 or arm64), a .zip on Windows.
 
 if(WIN32)
   # A folder to unpack anywhere: the program beside its README and licence.
@@ -74,7 +74,9 @@ else()
   # Modes and sections of the staged files as Debian's helpers leave them.
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_staging.cmake)
   set(CPACK_DRAVEL_OBJCOPY ${CMAKE_OBJCOPY})
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   else()
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)

@@ -5,7 +5,7 @@
 
 #include "random/simd_path.h"
 
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
 #include <emmintrin.h>
 #endif
 #if defined(DRAVEL_AVX2_PATH)
@@ -34,7 +34,7 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
   return partner ^ (y >> 1) ^ mag01[y & 0x1u];
 }
 
-#if !defined(__SSE2__)
+#if !defined(DRAVEL_SSE2_PATH)
 inline std::uint32_t temper(std::uint32_t y) {
   y ^= (y >> 11);
   y ^= (y << 7) & 0x9d2c5680u;
@@ -44,7 +44,7 @@ inline std::uint32_t temper(std::uint32_t y) {
 }
 #endif
 
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
 // Four steps of the twist at once: words k to k + 3 from k + 1 to k + 4 and
 // partners p to p + 3. The caller keeps every partner at least four words
 // from k, so the four steps read exactly what the one-at-a-time loop reads.
@@ -226,7 +226,7 @@ DRAVEL_AVX512 void regenerate_avx512() {
 // word at a time.
 void regenerate_baseline() {
   int k = 0;
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
   // Words 0 to 223 take partners 397 to 620, all still unwritten; words
   // 227 to 622 (99 groups of four) take partners 0 to 395, each written at
   // least 224 steps before. Each group reads word k + 4 before anything
@@ -240,7 +240,7 @@ void regenerate_baseline() {
 #endif
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
 
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
   for (k = 0; k < N; k += 4) deliver4(k);
 #else
   // 2^-32 exactly; every output converts to a double without rounding.

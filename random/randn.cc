@@ -4,7 +4,7 @@
 
 #include "random/simd_path.h"
 
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
 #include <emmintrin.h>
 #endif
 #if defined(DRAVEL_AVX2_PATH)
@@ -98,7 +98,7 @@ void bound_pairs(int first, int count, std::uint64_t* inner,
   std::uint64_t in = 0;
   std::uint64_t op = 0;
   int b = 0;
-#if defined(__SSE2__)
+#if defined(DRAVEL_SSE2_PATH)
   const __m128 sign = _mm_set1_ps(-0.0f);
   for (; b < count; b += 4) {
     const double* at = block + first + b;

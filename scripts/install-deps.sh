@@ -24,8 +24,13 @@ packages=(
   g++-mingw-w64-i686-posix  # dravelWin: i686 mingw-w64 GCC, windres, objdump
   wine32:i386         # runs the PE32 tests; 32-bit Wine needs no wine64
   wine
-  clang               # the fuzz preset: clang 14 with libFuzzer
+  clang               # the fuzz preset: clang 14 with libFuzzer; the aarch64 build
   libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
+  libstdc++-12-dev-arm64-cross  # the aarch64 build: C++ library,
+  libgcc-12-dev-arm64-cross     #   GCC's runtime and start files,
+  libc6-dev-arm64-cross         #   C library and headers
+  binutils-aarch64-linux-gnu    #   its linker, readelf and objdump
+  qemu-user           # runs the aarch64 tests (qemu-aarch64)
   valgrind            # memcheck over the program
   man-db              # man --warnings checks the manual page
   groff-base          # the troff that man runs

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-presets=(linux64 linux32 windows asan fuzz)
+presets=(linux64 linux32 windows linux-arm64 asan fuzz)
 for preset in "${presets[@]}"; do
   echo "== $preset"
   cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null

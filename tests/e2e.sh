@@ -8,7 +8,9 @@
 # PROGRAM [ARG...] is the command that starts dravel, e.g. build/linux64/dravel
 # or "wine build/windows/dravelWin.exe". --faketime says that Debian's
 # faketime can freeze the program's clock (it can for the 64-bit Linux
-# program only); the cases that need one seed for several runs need it. A
+# programs only: x86-64 natively, aarch64 under qemu, whose clock calls
+# qemu makes on the host); the cases that need one seed for several runs
+# need it. A
 # program ending in .exe writes CRLF line ends, which are read as LF here.
 set -uo pipefail
 

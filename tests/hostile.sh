@@ -6,6 +6,9 @@
 # must be, and for a failure the exact message.
 #
 # Usage: tests/hostile.sh PROGRAM [ARG...]   (e.g. an emulator and the program)
+#
+# DRAVEL_FULL_TABLE_SECONDS, if set, is how long the table at full capacity
+# may take (600 s otherwise): an emulated run needs longer.
 set -uo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 PROGRAM [ARG...]" >&2
@@ -25,7 +28,7 @@ cd "$work" || exit 1
 # Every case here finishes in well under a second, except the table at full
 # capacity (65,536 arms, 5,000 rounds), which is given longer.
 QUICK_SECONDS=60
-FULL_SECONDS=600
+FULL_SECONDS=${DRAVEL_FULL_TABLE_SECONDS:-600}
 # The longest message a rejected token can produce: prefix, path, text and a
 # quote of 32 bytes escaped at 4 bytes each.
 MESSAGE_BYTES=320

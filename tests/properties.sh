@@ -4,14 +4,15 @@
 # for Windows its stack, subsystem and manifest; then how its report's lines
 # end once they leave the process.
 #
-#   tests/properties.sh linux64|linux32|windows PROGRAM TABLE [RUNNER...]
+#   tests/properties.sh linux64|linux32|linux-arm64|windows PROGRAM TABLE [RUNNER...]
 #
-# RUNNER runs PROGRAM (scripts/wine-run.sh for windows). The binutils used
+# RUNNER runs PROGRAM (scripts/wine-run.sh for windows, qemu for
+# linux-arm64). The binutils used
 # are $READELF, $OBJDUMP and $WINDRES when set.
 set -uo pipefail
 
 if [ $# -lt 3 ]; then
-  echo "usage: properties.sh linux64|linux32|windows PROGRAM TABLE [RUNNER...]" >&2
+  echo "usage: properties.sh linux64|linux32|linux-arm64|windows PROGRAM TABLE [RUNNER...]" >&2
   exit 2
 fi
 kind=$1 program=$2 table=$3
@@ -67,15 +68,25 @@ check_floating_point() {
   done
 }
 
+# Fused multiply-adds are part of every aarch64 processor, and compilers
+# contract a * b + c into one (a single rounding) unless told not to; the
+# x86 builds never form them. One seed gives one report on every build only
+# if none is formed: no fmadd, fmsub, fnmadd, fnmsub, fmla or fmls anywhere
+# in the program, the linked-in C++ library included.
+no_fused_multiply_add() {
+  "$objdump" -d --no-show-raw-insn "$program" >"$work/asm" && [ -s "$work/asm" ] &&
+    ! grep -Eq '\sf(n?m(add|sub)|ml[as])\s' "$work/asm"
+}
+
 case $kind in
-linux64 | linux32)
+linux64 | linux32 | linux-arm64)
   readelf=${READELF:-readelf}
   objdump=${OBJDUMP:-objdump}
-  if [ "$kind" = linux64 ]; then
-    class=ELF64 machine='Advanced Micro Devices X86-64'
-  else
-    class=ELF32 machine='Intel 80386'
-  fi
+  case $kind in
+  linux64) class=ELF64 machine='Advanced Micro Devices X86-64' ;;
+  linux32) class=ELF32 machine='Intel 80386' ;;
+  linux-arm64) class=ELF64 machine='AArch64' ;;
+  esac
   "$readelf" -h "$program" >"$work/header"
   check "$class executable" grep -Eq "Class:\s+$class\$" "$work/header"
   check "machine $machine" grep -Eq "Machine:\s+$machine\$" "$work/header"
@@ -94,6 +105,9 @@ linux64 | linux32)
     check "does not call the 32-bit time" bash -c "! grep -qx time '$work/imports'"
     check "opens files with 64-bit offsets (fopen64)" grep -qx fopen64 "$work/imports"
     check_floating_point "" 8_IO_FILES7_
+  fi
+  if [ "$kind" = linux-arm64 ]; then
+    check "no fused multiply-add instructions" no_fused_multiply_add
   fi
 
   "${runner[@]}" "$program" "$table" >"$work/report"
