@@ -8,6 +8,7 @@ it needs.  Wall time is taken around the whole process, so it includes start-up 
 user of the command sees it; peak memory comes from GNU time.
 """
 import argparse
+import concurrent.futures
 import datetime
 import math
 import os
@@ -272,16 +273,22 @@ def main():
         # The large-count tables keep the names that older runs gave them.
         return os.path.join(tables, "arms_%d.txt" % n if cls == "large" else "%s_%d.txt" % (cls, n))
 
-    uniforms = {}
     for cls, sizes in plan:
         for n in sizes:
-            path = table_path(cls, n)
-            subprocess.run([os.path.join(bindir, "make_table"), str(n), path, cls], check=True)
-            if have_floor:
-                r = subprocess.run([counter, path], capture_output=True, text=True, check=True)
-                uniforms[(cls, n)] = int(r.stdout.split()[0])
-                log("bench: %s, %d arms: one run consumes %d uniforms (%.3f per draw)"
-                    % (cls, n, uniforms[(cls, n)], uniforms[(cls, n)] / (ROUNDS * n)))
+            subprocess.run([os.path.join(bindir, "make_table"), str(n), table_path(cls, n), cls], check=True)
+    uniforms = {}
+    if have_floor:
+        # Counting replays every run once; nothing is timed yet, so the
+        # tables are counted side by side (the large ones take minutes).
+        def count(case):
+            r = subprocess.run([counter, table_path(*case)], capture_output=True, text=True, check=True)
+            return case, int(r.stdout.split()[0])
+        cases = [(cls, n) for cls, sizes in plan for n in sizes]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+            uniforms = dict(pool.map(count, cases))
+        for cls, n in cases:
+            log("bench: %s, %d arms: one run consumes %d uniforms (%.3f per draw)"
+                % (cls, n, uniforms[(cls, n)], uniforms[(cls, n)] / (ROUNDS * n)))
 
     all_progs = list(progs)
     if have_floor:
