@@ -13,6 +13,7 @@ import datetime
 import math
 import os
 import platform
+import re
 import shlex
 import shutil
 import statistics
@@ -262,6 +263,10 @@ def main():
     os.makedirs(tables, exist_ok=True)
     os.makedirs(outs, exist_ok=True)
 
+    # Read before this run may rewrite it: the large-count figures are to
+    # stay no worse than those of the last report.
+    previous = previous_large_ratios(os.path.join(DOCS, "performance.md"))
+
     log("bench: checking every report against the exact probabilities of being best")
     ok, check_lines = check_peers.check(progs, tables, [c for c, _ in plan])
     log("\n".join(check_lines))
@@ -349,6 +354,8 @@ def main():
                     rows.append([name, str(n), "failed", "", "", "", ""])
         table_md = markdown_table(header, rows)
         verdicts = verdict_lines(med, rss, cls, sizes, "dravel" in names)
+        if cls == "large":
+            verdicts += against_previous(med, previous)
         results.append((cls, table_md, verdicts))
         log("")
         log("%s (%s)" % (CLASSES[cls][0], cls))
@@ -414,6 +421,57 @@ def verdict_lines(med, rss, cls, sizes, have_dravel):
         # a slope a little above 1 is what caches falling out would show.
         judge("time against arms from %d to %d arms, log-log slope (1 is linear; per arm-round %s)"
               % (big[0], big[-1], per), slope, 1.10, "%.3f")
+    return out
+
+
+def previous_large_ratios(path):
+    """dravel's time against GSL, numpy and the floor on the large-count
+    tables of the report at `path`, {(reference, arms): ratio}, with the
+    report's date.  Reports from before the classes had one results table,
+    which was the large-count class."""
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        return None, {}
+    when = None
+    for line in lines:
+        m = re.match(r"Measured by `.*` on (\d{4}-\d\d-\d\d \d\d:\d\d UTC)", line)
+        if m:
+            when = m.group(1)
+            break
+    section = None
+    walls = {}
+    for line in lines:
+        if line.startswith("## "):
+            section = line[3:].strip()
+            continue
+        if section not in ("Results", "Large counts (bench table)") or not line.startswith("| "):
+            continue
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        try:
+            walls[(cells[0], int(cells[1]))] = float(cells[2])
+        except (IndexError, ValueError):
+            continue
+    ratios = {}
+    for (name, n), t in walls.items():
+        if name in ("GSL", "numpy", "floor") and ("dravel", n) in walls and t > 0:
+            ratios[(name, n)] = walls[("dravel", n)] / t
+    return when, ratios
+
+
+def against_previous(med, previous):
+    """The large-count ratios of this run beside those of the last report."""
+    when, ratios = previous
+    out = []
+    for n in (1000, 10000):
+        for ref in ("GSL", "numpy", "floor"):
+            then = ratios.get((ref, n))
+            d, t = med.get(("dravel", "large", n)), med.get((ref, "large", n))
+            if then is None or not d or not t:
+                continue
+            now = d / t
+            out.append("- %d arms, dravel / %s against the last report (%s): %.2f now, %.2f then: %s"
+                       % (n, ref, when or "undated", now, then, "no worse" if now <= then else "WORSE"))
     return out
 
 
