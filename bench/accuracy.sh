@@ -23,6 +23,8 @@ tables=(
   "zero_counts|No data at all against no successes in 50 trials: two shape-0.5 posteriors, unbounded densities at the ends."
   "zero_successes|Four arms with zero counts: 0/0, 0/50, 1/50 and 0/10."
   "small_samples|A handful of trials per arm and one unknown arm."
+  "small_counts|Trials 0, 0, 1, 2, 5 and 10 (successes 0, 0, 1, 1, 2, 3): shapes 0.5 to 7.5, and 1 of 1, whose density is unbounded at 1."
+  "new_arms|Ten new arms, every count 0: each is best with probability exactly 1/10."
   "near_tie|A near-tie: 50 against 51 successes in 1,000 trials."
   "near_tie_5|Five arms within 3 successes of each other in 2,000 trials."
   "equal_20|Twenty identical arms (10/100): each is best with probability exactly 1/20."
@@ -103,9 +105,9 @@ awk -v seeds="$seeds" -v first_seed="$first_seed" -v commit="$commit" \
      "${files[@]}" >docs/accuracy.md
 
 # --- docs/accuracy.png -----------------------------------------------------
-# One colour per table; ten that stay apart on white.
+# One colour per table; twelve that stay apart on white.
 colours=('#1f77b4' '#ff7f0e' '#2ca02c' '#d62728' '#9467bd' '#8c564b'
-         '#e377c2' '#17becf' '#bcbd22' '#000000')
+         '#e377c2' '#17becf' '#bcbd22' '#000000' '#7f7f7f' '#aec7e8')
 plots_linear=() plots_log=()
 index=0
 for entry in "${tables[@]}"; do

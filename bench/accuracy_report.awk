@@ -90,8 +90,13 @@ END {
   print ""
   print "dravel estimates each arm's probability of having the highest Beta draw"
   print "(its probability of being best) by the fraction of 5,000 simulated rounds"
+  fewest = arms[1]; most = arms[1]
+  for (t = 2; t <= tables; ++t) {
+    if (arms[t] < fewest) fewest = arms[t]
+    if (arms[t] > most) most = arms[t]
+  }
   print "that the arm wins. This report runs dravel's own code on " tables " tables"
-  print "of 2 to 20 arms, each over " seeds " seeds, and compares the shares (all"
+  print "of " fewest " to " most " arms, each over " seeds " seeds, and compares the shares (all"
   print "weights 1, so shares are win fractions) with the exact probabilities,"
   print "computed by numerical integration of the posteriors (tanh-sinh"
   print "quadrature from Boost.Math, `tests/reference/best_arm.h`)."

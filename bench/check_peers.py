@@ -6,11 +6,18 @@ each share must lie within Monte Carlo noise of the exact value.
 
 The exact value for arm j is P(j best) = integral of f_j(x) * prod_{k != j}
 F_k(x) dx over the Beta posteriors, with weights applied afterwards:
-share_j = w_j P_j / sum_k w_k P_k.  The integral runs over t with x = t^2,
-which turns the x^-1/2 pole of a zero-success arm into a smooth integrand.
+share_j = w_j P_j / sum_k w_k P_k.  The integral runs over u with
+x = sin^2(pi u / 2): the density in u is proportional to
+sin^(2a-1) cos^(2b-1) of pi u / 2, smooth for shapes of 0.5 and more, so the
+poles of a count of zero at either end (both ends for a new arm, whose
+density in u is the constant 1) leave nothing for the trapezoid rule to miss.
 
-Usage: check_peers.py NAME=COMMAND ...   (COMMAND is split on spaces; the
-table path is appended).  run.py calls check() directly.
+There is one table per class of table that the benchmark times (CLASSES);
+every one is tried with weights 1 and with its own weights.
+
+Usage: check_peers.py [--classes large,new,small,mixed] NAME=COMMAND ...
+(COMMAND is split on spaces; the table path is appended).  run.py calls
+check() directly.
 """
 import math
 import os
@@ -33,24 +40,49 @@ TABLE = [
     (16, 48, 1500, 1),
 ]
 
+# New arms: all equal, so each is best with probability exactly 1/6; the
+# weights alone make the shares differ.
+NEW_TABLE = [(21, 0, 0, 1), (22, 0, 0, 2), (23, 0, 0, 1), (24, 0, 0, 3), (25, 0, 0, 0), (26, 0, 0, 1)]
+
+# Small counts: the trials of the benchmark's small class, a pole at x = 1
+# (1 of 1) and two arms of no data.
+SMALL_TABLE = [(31, 0, 0, 1), (32, 0, 0, 2), (33, 1, 1, 1), (34, 1, 2, 3), (35, 2, 5, 0), (36, 3, 10, 1)]
+
+# New arms among large counts: the two large ones near 70 % share about a
+# quarter of the rounds against three new arms, and the one at 3 % almost
+# never wins.
+MIXED_TABLE = [(41, 0, 0, 1), (42, 700, 1000, 2), (43, 0, 0, 1), (44, 30, 1000, 3), (45, 0, 0, 0),
+               (46, 690, 1000, 1)]
+
+CLASSES = {"large": TABLE, "new": NEW_TABLE, "small": SMALL_TABLE, "mixed": MIXED_TABLE}
+
 
 def exact_shares(table, points=400001):
-    t = np.linspace(0.0, 1.0, points)
-    x = t * t
+    u = np.linspace(0.0, 1.0, points)
+    half = 0.5 * math.pi * u
+    with np.errstate(divide="ignore"):
+        log_sin = np.log(np.sin(half))
+        log_cos = np.log(np.cos(half))
+    log_sin[0] = -np.inf
+    log_cos[-1] = -np.inf
     dens = []
     for _, s, n, _ in table:
         a, b = s + 0.5, (n - s) + 0.5
-        lognorm = math.lgamma(a + b) - math.lgamma(a) - math.lgamma(b)
-        with np.errstate(divide="ignore", invalid="ignore"):
-            logf = lognorm + (a - 1) * np.log(x) + (b - 1) * np.log1p(-x)
-            g = np.exp(logf) * 2.0 * t  # density in t
-        g[0] = 0.0 if a > 0.5 else 2.0 * math.exp(lognorm)
-        g[-1] = 0.0
-        dens.append(g)
-    dt = t[1] - t[0]
+        # density in u: pi / B(a, b) * sin^(2a-1) * cos^(2b-1)
+        lognorm = math.log(math.pi) + math.lgamma(a + b) - math.lgamma(a) - math.lgamma(b)
+        logg = np.full(points, lognorm)
+        with np.errstate(invalid="ignore"):
+            if a > 0.5:
+                logg += (2 * a - 1) * log_sin
+            if b > 0.5:
+                logg += (2 * b - 1) * log_cos
+        dens.append(np.exp(logg))
+    du = u[1] - u[0]
     cdfs = []
     for g in dens:
-        c = np.concatenate(([0.0], np.cumsum((g[1:] + g[:-1]) * 0.5 * dt)))
+        c = np.concatenate(([0.0], np.cumsum((g[1:] + g[:-1]) * 0.5 * du)))
+        if abs(c[-1] - 1.0) > 1e-6:
+            raise RuntimeError("integration is off: a density integrates to %r" % c[-1])
         cdfs.append(c / c[-1])
     best = []
     for j, g in enumerate(dens):
@@ -58,10 +90,15 @@ def exact_shares(table, points=400001):
         for k, c in enumerate(cdfs):
             if k != j:
                 integrand *= c
-        best.append(np.trapz(integrand, dx=dt))
+        best.append(np.trapz(integrand, dx=du))
     best = np.array(best)
     if abs(best.sum() - 1.0) > 1e-6:
         raise RuntimeError("integration is off: probabilities sum to %r" % best.sum())
+    # Arms of equal counts are equally likely to be best, whatever the
+    # counts: a check of the integration that needs no other oracle.
+    counts = [row[1:3] for row in table]
+    if len(set(counts)) == 1 and np.abs(best - 1.0 / len(table)).max() > 1e-9:
+        raise RuntimeError("integration is off: %d equal arms give %r" % (len(table), best))
     w = np.array([row[3] for row in table], dtype=float)
     return best, w * best / (w * best).sum()
 
@@ -75,18 +112,21 @@ def parse_report(text):
     return ids, np.array(shares)
 
 
-def check(programs, workdir):
+def check(programs, workdir, classes=("large",)):
     """programs: list of (name, argv, env).  Returns (ok, lines of text).
-    The table is tried as it is and with every weight 1, where the win
-    fractions alone are compared and the tolerance is tighter."""
+    Each class's table is tried as it is and with every weight 1, where the
+    win fractions alone are compared and the tolerance is tighter."""
     ok = True
     lines = []
-    unweighted = [row[:3] + (1,) for row in TABLE]
-    for label, table in (("weights 1", unweighted), ("weighted", TABLE)):
-        lines.append("table of %d arms, %s:" % (len(table), label))
-        good, more = check_table(programs, workdir, table)
-        ok = ok and good
-        lines += more
+    for cls in classes:
+        table = CLASSES[cls]
+        unweighted = [row[:3] + (1,) for row in table]
+        for label, t in (("weights 1", unweighted), ("weighted", table)):
+            lines.append("%s: table of %d arms (%s), %s:"
+                         % (cls, len(t), " ".join("%d/%d" % row[1:3] for row in t), label))
+            good, more = check_table(programs, workdir, t)
+            ok = ok and good
+            lines += more
     return ok, lines
 
 
@@ -138,13 +178,19 @@ def check_table(programs, workdir, table):
 
 def main(argv):
     programs = []
-    for arg in argv[1:]:
+    classes = ["large"]
+    args = argv[1:]
+    if len(args) >= 2 and args[0] == "--classes":
+        classes = args[1].split(",")
+        args = args[2:]
+    for arg in args:
         name, _, cmd = arg.partition("=")
         programs.append((name, cmd.split(), None))
-    if not programs:
+    unknown = [c for c in classes if c not in CLASSES]
+    if not programs or unknown:
         sys.stderr.write(__doc__)
         return 2
-    ok, lines = check(programs, os.environ.get("TMPDIR", "/tmp"))
+    ok, lines = check(programs, os.environ.get("TMPDIR", "/tmp"), classes)
     print("\n".join(lines))
     return 0 if ok else 1
 

@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """dravel's benchmark: builds the programs, checks their reports, times them
-interleaved on the same tables and writes docs/performance.md with a plot.
+interleaved on the same tables of every class and writes docs/performance.md
+with a plot panel per class.
 
 Run it through bench/run.sh, which first installs the Debian packages that
 it needs.  Wall time is taken around the whole process, so it includes start-up as a
 user of the command sees it; peak memory comes from GNU time.
 """
 import argparse
+import concurrent.futures
 import datetime
+import math
 import os
 import platform
+import re
 import shlex
 import shutil
 import statistics
@@ -22,6 +26,22 @@ BENCH = os.path.join(ROOT, "bench")
 BUILD = os.path.join(ROOT, "build", "bench")
 DOCS = os.path.join(ROOT, "docs")
 ROUNDS = 5000
+
+# The classes of table (bench/make_table's third argument), in report
+# order: a title, the arm counts timed by default and how the counts look.
+# The large-count class is the table that older reports measured alone.
+CLASSES = {
+    "new": ("new arms (every count 0)", [1000, 10000, 65536],
+            "every arm at 0 successes of 0 trials, both shapes 0.5"),
+    "small": ("small counts (trials 0, 0, 1, 2, 5 or 10)", [1000, 10000],
+              "trials 0, 0, 1, 2, 5 or 10 with equal odds, successes binomial at a rate uniform in [0, 1), "
+              "so both shapes range over 0.5 to 10.5"),
+    "mixed": ("half new, half large counts", [1000, 10000],
+              "arms alternately new (0 of 0) and as in the large-count class"),
+    "large": ("large counts (bench table)", [10, 100, 1000, 10000, 65536],
+              "trials log-uniform from 200 to 50,000, success rates near 3 % with a log-normal spread, "
+              "5 % of arms without a success"),
+}
 
 sys.path.insert(0, BENCH)
 import check_peers  # noqa: E402
@@ -40,13 +60,29 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--dravel", default=os.environ.get("DRAVEL", os.path.join(ROOT, "build", "linux64", "dravel")),
                    help="dravel binary to time (default $DRAVEL or build/linux64/dravel, built by its preset if missing)")
-    p.add_argument("--sizes", default="10,100,1000,10000,65536", help="arm counts, comma-separated")
+    p.add_argument("--classes", default=",".join(CLASSES),
+                   help="classes of table, comma-separated, from %s (default all)" % ", ".join(CLASSES))
+    p.add_argument("--sizes", default=None,
+                   help="arm counts, comma-separated, for every class timed (default per class: %s)"
+                   % "; ".join("%s %s" % (c, ",".join(str(n) for n in v[1])) for c, v in CLASSES.items()))
     p.add_argument("--reps", type=int, default=5, help="timed runs of every program at every size")
     p.add_argument("--limit", type=float, default=90.0,
                    help="skip a program at a size where one run is predicted to take longer (seconds)")
     p.add_argument("--no-docs", action="store_true", help="print the table only; leave docs/ alone")
     p.add_argument("--no-micro", action="store_true", help="do not run the micro-benchmarks")
-    return p.parse_args()
+    args = p.parse_args()
+    args.classes = [c for c in args.classes.split(",") if c]
+    unknown = [c for c in args.classes if c not in CLASSES]
+    if unknown or not args.classes:
+        p.error("unknown class %s (choose from %s)" % (", ".join(unknown) or "(none)", ", ".join(CLASSES)))
+    try:
+        sizes = [int(n) for n in args.sizes.split(",")] if args.sizes else None
+    except ValueError:
+        p.error("--sizes takes arm counts, comma-separated")
+    if sizes is not None and any(not 1 <= n <= 65536 for n in sizes):
+        p.error("arm counts run from 1 to 65536")
+    args.plan = [(c, sorted(set(sizes if sizes is not None else CLASSES[c][1]))) for c in args.classes]
+    return args
 
 
 # ---------------------------------------------------------------- building
@@ -213,7 +249,7 @@ def git_revision():
 
 def main():
     args = parse_args()
-    sizes = [int(s) for s in args.sizes.split(",")]
+    plan = args.plan
     command = "bench/run.sh " + " ".join(shlex.quote(a) for a in sys.argv[1:])
     bindir = build_bench()
     dravel = find_dravel(args.dravel)
@@ -227,54 +263,70 @@ def main():
     os.makedirs(tables, exist_ok=True)
     os.makedirs(outs, exist_ok=True)
 
+    # Read before this run may rewrite it: the large-count figures are to
+    # stay no worse than those of the last report.
+    previous = previous_large_ratios(os.path.join(DOCS, "performance.md"))
+
     log("bench: checking every report against the exact probabilities of being best")
-    ok, check_lines = check_peers.check(progs, tables)
+    ok, check_lines = check_peers.check(progs, tables, [c for c, _ in plan])
     log("\n".join(check_lines))
     if not ok:
         log("bench: a report failed the check; not timing")
         return 1
 
+    def table_path(cls, n):
+        # The large-count tables keep the names that older runs gave them.
+        return os.path.join(tables, "arms_%d.txt" % n if cls == "large" else "%s_%d.txt" % (cls, n))
+
+    for cls, sizes in plan:
+        for n in sizes:
+            subprocess.run([os.path.join(bindir, "make_table"), str(n), table_path(cls, n), cls], check=True)
     uniforms = {}
-    for n in sizes:
-        path = os.path.join(tables, "arms_%d.txt" % n)
-        subprocess.run([os.path.join(bindir, "make_table"), str(n), path], check=True)
-        if have_floor:
-            r = subprocess.run([counter, path], capture_output=True, text=True, check=True)
-            uniforms[n] = int(r.stdout.split()[0])
-            log("bench: %d arms: one run consumes %d uniforms (%.3f per draw)"
-                % (n, uniforms[n], uniforms[n] / (ROUNDS * n)))
+    if have_floor:
+        # Counting replays every run once; nothing is timed yet, so the
+        # tables are counted side by side (the large ones take minutes).
+        def count(case):
+            r = subprocess.run([counter, table_path(*case)], capture_output=True, text=True, check=True)
+            return case, int(r.stdout.split()[0])
+        cases = [(cls, n) for cls, sizes in plan for n in sizes]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+            uniforms = dict(pool.map(count, cases))
+        for cls, n in cases:
+            log("bench: %s, %d arms: one run consumes %d uniforms (%.3f per draw)"
+                % (cls, n, uniforms[(cls, n)], uniforms[(cls, n)] / (ROUNDS * n)))
 
     all_progs = list(progs)
     if have_floor:
         all_progs.insert(1 if dravel else 0, ("floor", None, None))
     names = [p[0] for p in all_progs]
-    times = {(name, n): [] for name in names for n in sizes}
+    cases = [(cls, n) for cls, sizes in plan for n in sizes]
+    times = {(name,) + case: [] for name in names for case in cases}
     rss = {}
     skipped = {}
     failed = set()
     for rep in range(args.reps):
-        for n in sizes:
-            table = os.path.join(tables, "arms_%d.txt" % n)
+        for cls, n in cases:
+            table = table_path(cls, n)
             # Rotate the order each repetition so no program always runs
             # right after the same neighbour.
             shift = rep % len(all_progs)
             for name, argv, env in all_progs[shift:] + all_progs[:shift]:
-                key = (name, n)
+                key = (name, cls, n)
                 if key in skipped or key in failed:
                     continue
                 if rep == 0:
-                    prev = [m for m in sizes if m < n and times[(name, m)]]
+                    prev = [m for m in dict(plan)[cls] if m < n and times[(name, cls, m)]]
                     if prev:
                         m = prev[-1]
-                        predicted = times[(name, m)][0] * n / m
+                        predicted = times[(name, cls, m)][0] * n / m
                         if predicted > args.limit:
                             skipped[key] = predicted
                             continue
-                cmd = [floor, str(uniforms[n])] if name == "floor" else argv + [table]
-                out = os.path.join(outs, "%s_%d.txt" % (name.replace(":", ""), n))
+                cmd = [floor, str(uniforms[(cls, n)])] if name == "floor" else argv + [table]
+                out = os.path.join(outs, "%s_%s_%d.txt" % (name.replace(":", ""), cls, n))
                 wall, peak, rc = timed_run(cmd, out, env)
                 if rc != 0 or (name != "floor" and not report_ok(out, n)):
-                    log("bench: %s at %d arms gave no valid report (see %s)" % (name, n, out))
+                    log("bench: %s on %s at %d arms gave no valid report (see %s)" % (name, cls, n, out))
                     failed.add(key)
                     continue
                 times[key].append(wall)
@@ -282,29 +334,37 @@ def main():
         log("bench: repetition %d of %d done" % (rep + 1, args.reps))
 
     med = {k: statistics.median(v) for k, v in times.items() if v}
-    rows = []
-    for n in sizes:
-        for name in names:
-            key = (name, n)
-            base = med.get(("dravel", n))
-            if key in med:
-                t = med[key]
-                rows.append([name, str(n), "%.4f" % t, "%.0f" % (t / (ROUNDS * n) * 1e9),
-                             "%.2f" % (t / base) if base else "n/a",
-                             "%.1f" % (rss[key] / 1024.0), str(len(times[key]))])
-            elif key in skipped:
-                rows.append([name, str(n), "skipped", "", "", "",
-                             "predicted %.0f s per run" % skipped[key]])
-            elif key in failed:
-                rows.append([name, str(n), "failed", "", "", "", ""])
     header = ["program", "arms", "median wall s", "ns per arm-round", "time / dravel", "peak RSS MiB", "runs"]
-    table_md = markdown_table(header, rows)
+    results = []
+    for cls, sizes in plan:
+        rows = []
+        for n in sizes:
+            base = med.get(("dravel", cls, n))
+            for name in names:
+                key = (name, cls, n)
+                if key in med:
+                    t = med[key]
+                    rows.append([name, str(n), "%.4f" % t, "%.0f" % (t / (ROUNDS * n) * 1e9),
+                                 "%.2f" % (t / base) if base else "n/a",
+                                 "%.1f" % (rss[key] / 1024.0), str(len(times[key]))])
+                elif key in skipped:
+                    rows.append([name, str(n), "skipped", "", "", "",
+                                 "predicted %.0f s per run" % skipped[key]])
+                elif key in failed:
+                    rows.append([name, str(n), "failed", "", "", "", ""])
+        table_md = markdown_table(header, rows)
+        verdicts = verdict_lines(med, rss, cls, sizes, "dravel" in names)
+        if cls == "large":
+            verdicts += against_previous(med, previous)
+        results.append((cls, table_md, verdicts))
+        log("")
+        log("%s (%s)" % (CLASSES[cls][0], cls))
+        log(table_md)
+        for line in verdicts:
+            log(line)
+    summary = summary_table(med, plan)
     log("")
-    log(table_md)
-
-    verdicts = verdict_lines(med, rss, sizes, "dravel" in names)
-    for line in verdicts:
-        log(line)
+    log(summary)
 
     micro = ""
     micro_path = os.path.join(bindir, "micro_bench")
@@ -316,8 +376,8 @@ def main():
         log(micro)
 
     if not args.no_docs:
-        write_plot(med, sizes, names)
-        write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check_lines)
+        write_plot(med, plan, names)
+        write_doc(command, summary, results, micro, args, skipped, uniforms, check_lines)
         log("bench: wrote docs/performance.md and docs/performance.png")
     return 0
 
@@ -328,8 +388,9 @@ def markdown_table(header, rows):
     return "\n".join(lines)
 
 
-def verdict_lines(med, rss, sizes, have_dravel):
-    """The targets of the performance work, each with the measured figure."""
+def verdict_lines(med, rss, cls, sizes, have_dravel):
+    """The targets of the performance work for one class of table, each with
+    the measured figure."""
     if not have_dravel:
         return ["No dravel binary was timed, so no target can be judged."]
     out = []
@@ -339,52 +400,141 @@ def verdict_lines(med, rss, sizes, have_dravel):
         out.append("- %s: %s (target at most %s): %s" % (label, fmt % value, fmt % limit, mark))
 
     for n in (1000, 10000):
-        if ("dravel", n) not in med:
+        if ("dravel", cls, n) not in med:
             continue
         for peer in ("GSL", "numpy"):
-            if (peer, n) in med:
-                judge("%d arms, dravel / %s" % (n, peer), med[("dravel", n)] / med[(peer, n)], 0.5)
-        if ("floor", n) in med:
-            judge("%d arms, dravel / floor" % n, med[("dravel", n)] / med[("floor", n)], 2.0)
-    if ("dravel", 65536) in rss:
-        judge("65,536 arms, dravel peak RSS in MiB (largest of its runs)", rss[("dravel", 65536)] / 1024.0, 4.0)
-    big = [n for n in sizes if n >= 1000 and ("dravel", n) in med]
+            if (peer, cls, n) in med:
+                judge("%d arms, dravel / %s" % (n, peer), med[("dravel", cls, n)] / med[(peer, cls, n)], 0.5)
+        if ("floor", cls, n) in med:
+            judge("%d arms, dravel / floor" % n, med[("dravel", cls, n)] / med[("floor", cls, n)], 2.0)
+    if ("dravel", cls, 65536) in rss:
+        judge("65,536 arms, dravel peak RSS in MiB (largest of its runs)",
+              rss[("dravel", cls, 65536)] / 1024.0, 4.0)
+    big = [n for n in sizes if n >= 1000 and ("dravel", cls, n) in med]
     if len(big) >= 2:
-        import math
         xs = [math.log(n) for n in big]
-        ys = [math.log(med[("dravel", n)]) for n in big]
+        ys = [math.log(med[("dravel", cls, n)]) for n in big]
         mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
-        per = ", ".join("%.0f ns at %d" % (med[("dravel", n)] / (ROUNDS * n) * 1e9, n) for n in big)
-        out.append("- time against arms from %d to %d arms: log-log slope %.3f (1 is linear); "
-                   "per arm-round %s" % (big[0], big[-1], slope, per))
+        per = ", ".join("%.0f ns at %d" % (med[("dravel", cls, n)] / (ROUNDS * n) * 1e9, n) for n in big)
+        # Linear means the time per arm-round does not grow with the arms;
+        # a slope a little above 1 is what caches falling out would show.
+        judge("time against arms from %d to %d arms, log-log slope (1 is linear; per arm-round %s)"
+              % (big[0], big[-1], per), slope, 1.10, "%.3f")
     return out
 
 
-def write_plot(med, sizes, names):
+def previous_large_ratios(path):
+    """dravel's time against GSL, numpy and the floor on the large-count
+    tables of the report at `path`, {(reference, arms): ratio}, with the
+    report's date.  Reports from before the classes had one results table,
+    which was the large-count class."""
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        return None, {}
+    when = None
+    for line in lines:
+        m = re.match(r"Measured by `.*` on (\d{4}-\d\d-\d\d \d\d:\d\d UTC)", line)
+        if m:
+            when = m.group(1)
+            break
+    section = None
+    walls = {}
+    for line in lines:
+        if line.startswith("## "):
+            section = line[3:].strip()
+            continue
+        if section not in ("Results", "Large counts (bench table)") or not line.startswith("| "):
+            continue
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        try:
+            walls[(cells[0], int(cells[1]))] = float(cells[2])
+        except (IndexError, ValueError):
+            continue
+    ratios = {}
+    for (name, n), t in walls.items():
+        if name in ("GSL", "numpy", "floor") and ("dravel", n) in walls and t > 0:
+            ratios[(name, n)] = walls[("dravel", n)] / t
+    return when, ratios
+
+
+def against_previous(med, previous):
+    """The large-count ratios of this run beside those of the last report."""
+    when, ratios = previous
+    out = []
+    for n in (1000, 10000):
+        for ref in ("GSL", "numpy", "floor"):
+            then = ratios.get((ref, n))
+            d, t = med.get(("dravel", "large", n)), med.get((ref, "large", n))
+            if then is None or not d or not t:
+                continue
+            now = d / t
+            out.append("- %d arms, dravel / %s against the last report (%s): %.2f now, %.2f then: %s"
+                       % (n, ref, when or "undated", now, then, "no worse" if now <= then else "WORSE"))
+    return out
+
+
+def summary_table(med, plan):
+    """The figures of the issue's kind: per class and arm count, dravel's
+    wall time against each reference, as in the targets."""
+    rows = []
+    for cls, sizes in plan:
+        for n in sizes:
+            d = med.get(("dravel", cls, n))
+            if d is None:
+                continue
+            cells = []
+            for ref in ("GSL", "numpy", "floor"):
+                t = med.get((ref, cls, n))
+                cells.append("%.2f" % (d / t) if t else "n/a")
+            rows.append([CLASSES[cls][0], "{:,}".format(n), "%.4f" % d] + cells)
+    return markdown_table(["table", "arms", "dravel median wall s", "dravel / GSL", "dravel / numpy",
+                           "dravel / floor"], rows)
+
+
+def write_plot(med, plan, names):
+    """One log-log panel per class of table: time per arm-round against
+    arms, one line per program."""
     data = os.path.join(BUILD, "plot.dat")
+    blocks = []
     with open(data, "w") as f:
-        for name in names:
-            f.write('"%s"\n' % name)
-            for n in sizes:
-                if (name, n) in med:
-                    f.write("%d %.6g\n" % (n, med[(name, n)] / (ROUNDS * n) * 1e9))
-            f.write("\n\n")
-    plots = ", ".join("'%s' index %d using 1:2 with linespoints title columnheader(1)" % (data, i)
-                      for i in range(len(names)))
-    script = "\n".join([
-        "set terminal pngcairo size 900,600 font 'sans,11'",
+        for cls, sizes in plan:
+            for name in names:
+                points = [(n, med[(name, cls, n)]) for n in sizes if (name, cls, n) in med]
+                if not points:
+                    continue
+                f.write('"%s"\n' % name)
+                for n, t in points:
+                    f.write("%d %.6g\n" % (n, t / (ROUNDS * n) * 1e9))
+                f.write("\n\n")
+                blocks.append((cls, name))
+    columns = 2 if len(plan) > 1 else 1
+    rows = (len(plan) + columns - 1) // columns
+    colours = {"dravel": "#d62728", "floor": "#000000", "GSL": "#1f77b4", "numpy": "#ff7f0e",
+               "std::random": "#2ca02c", "R": "#9467bd"}
+    script = [
+        "set terminal pngcairo size %d,%d font 'sans,11'" % (700 * columns, 480 * rows),
         "set output '%s'" % os.path.join(DOCS, "performance.png"),
+        "set multiplot layout %d,%d title 'dravel and its peers: 5,000 rounds, median wall time "
+        "per arm-round (ns), log-log'" % (rows, columns),
         "set logscale xy",
         "set xlabel 'arms'",
-        "set ylabel 'wall time per arm-round (ns)'",
-        "set title 'dravel and its peers: 5,000 rounds, median wall time'",
-        "set key outside right",
+        "set ylabel 'ns per arm-round'",
+        "set key top right font ',9'",
         "set grid",
-        "plot " + plots,
-    ])
+    ]
+    for cls, sizes in plan:
+        plots = ["'%s' index %d using 1:2 with linespoints lw 2 pt 7 lc rgb '%s' title '%s' noenhanced"
+                 % (data, i, colours.get(name, "#808080"), name)
+                 for i, (c, name) in enumerate(blocks) if c == cls]
+        # A single arm count still needs an x range to draw on.
+        script.append("set xrange [%g:%g]" % (min(sizes) / 1.5, max(sizes) * 1.5))
+        script.append("set title '%s' noenhanced" % CLASSES[cls][0])
+        script.append("plot " + ", ".join(plots) if plots else "plot NaN notitle")
+    script.append("unset multiplot")
     os.makedirs(DOCS, exist_ok=True)
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    subprocess.run(["gnuplot"], input="\n".join(script) + "\n", text=True, check=True)
 
 
 def shown_path(path):
@@ -392,13 +542,14 @@ def shown_path(path):
     return os.path.relpath(full, ROOT) if full.startswith(ROOT + os.sep) else full
 
 
-def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check_lines):
+def write_doc(command, summary, results, micro, args, skipped, uniforms, check_lines):
     info = machine_info()
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     parts = [
         "# Performance",
         "",
-        "Measured by `%s` on %s, %s." % (command.strip(), now, git_revision()),
+        "Measured by `%s` on %s, %s. The same command regenerates this page and `docs/performance.png`."
+        % (command.strip(), now, git_revision()),
         "",
         "| machine | |",
         "|---|---|",
@@ -406,14 +557,19 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
         "",
         "## Method",
         "",
-        "Every program reads the same generated table (`bench/make_table`, fixed seed: trials log-uniform "
-        "from 200 to 50,000, success rates near 3 % with a log-normal spread, 5 % of arms without a success, "
-        "weights mostly 1) and does the whole job: 5,000 rounds of one Beta(successes + 0.5, failures + 0.5) "
-        "draw per arm, the first maximum credited, weighted shares printed. The programs:",
+        "Every program reads the same generated table (`bench/make_table ARMS OUTPUT CLASS`, fixed seed, "
+        "weights mostly 1 with a few of 0, 2, 3, 5 and 10 in every class) and does the whole job: 5,000 "
+        "rounds of one Beta(successes + 0.5, failures + 0.5) draw per arm, the first maximum credited, "
+        "weighted shares printed. The classes of table:",
+        "",
+    ] + ["- **%s** (`%s`): %s." % (CLASSES[c][0], c, CLASSES[c][2]) for c, _ in args.plan] + [
+        "",
+        "The programs:",
         "",
         "- **dravel**: the program under test (`%s`)." % shown_path(args.dravel),
         "- **floor**: a plain MT19937 (32-bit words) producing as many doubles output × 2^-32 as dravel's run "
-        "consumes; the count comes from `count_uniforms`, which reads the table and plays the rounds with dravel's own routines and "
+        "on that very table consumes, so the floor differs between classes; the count comes from "
+        "`count_uniforms`, which reads the table and plays the rounds with dravel's own routines and "
         "locates the generator's position against `std::mt19937`.",
         "- **GSL**: `gsl_ran_beta` over `gsl_rng_mt19937` (`bench/peer_gsl.c`).",
         "- **numpy**: `Generator.beta` over `MT19937` on blocks of rounds × arms, `argmax` per row "
@@ -423,29 +579,34 @@ def write_doc(command, table_md, verdicts, micro, args, skipped, uniforms, check
         "- **R**: `rbeta` into a rounds × arms matrix in blocks, `max.col(ties.method = \"first\")` "
         "(`bench/peer_r.R`).",
         "",
-        "Before timing, every report is checked on a 6-arm table against the probabilities of being best "
-        "computed by numerical integration (`bench/check_peers.py`): arms in order, shares summing to 1, "
-        "each share within 5 standard deviations of Monte Carlo noise. Then the programs run interleaved, "
-        "%d times each at every size, in a rotating order; the table gives the median wall time and the "
-        "largest peak RSS of those runs (wall time around the whole process, so start-up is included; peak RSS "
-        "from GNU time). Each timed report is checked again for its line count and sum." % args.reps,
+        "Before timing, every report is checked, for each class, on a 6-arm table of that class against "
+        "the probabilities of being best computed by numerical integration (`bench/check_peers.py`; for new "
+        "arms every arm's probability is exactly 1/6, which the integration must reproduce): arms in "
+        "order, shares summing to 1, each share within 5 standard deviations of Monte Carlo noise. Then "
+        "the programs run interleaved, %d runs of each on every table, in a rotating order; the tables give "
+        "the median wall time and the largest peak RSS of those runs (wall time around the whole process, "
+        "so start-up is included; peak RSS from GNU time). Each timed report is checked again for its line "
+        "count and sum." % args.reps,
         "",
-        "## Results",
+        "## Summary",
         "",
-        table_md,
+        summary,
+        "",
+        "![time per arm-round against arms, one panel per class, log-log](performance.png)",
         "",
     ]
+    for cls, table_md, verdicts in results:
+        parts += ["## %s" % CLASSES[cls][0][0].upper() + CLASSES[cls][0][1:], "", table_md, ""]
+        counted = [(n, uniforms[(c, n)]) for c, n in sorted(uniforms) if c == cls]
+        if counted:
+            parts += ["Uniforms consumed per run (exact, seed 5489): " +
+                      ", ".join("%d arms: %d (%.3f per draw)" % (n, u, u / (ROUNDS * n)) for n, u in counted),
+                      ""]
+        parts += ["Targets:", ""] + verdicts + [""]
     if skipped:
-        parts += ["Skipped: a program is not run at a size where the time at the previous size, scaled "
-                  "by the arm count, exceeds %.0f s per run." % args.limit, ""]
-    if uniforms:
-        parts += ["Uniforms consumed per run (exact, seed 5489): " +
-                  ", ".join("%d arms: %d (%.3f per draw)" % (n, u, u / (ROUNDS * n)) for n, u in uniforms.items()),
-                  ""]
-    parts += ["## Targets", ""] + verdicts + [
-        "",
-        "![time per arm-round against arms, log-log](performance.png)",
-        "",
+        parts += ["Skipped: a program is not run at a size where the time at the previous size of that "
+                  "class, scaled by the arm count, exceeds %.0f s per run." % args.limit, ""]
+    parts += [
         "## Report check",
         "",
         "```",
