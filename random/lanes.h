@@ -1,22 +1,34 @@
 // Two or four doubles in one register, through the compiler's vector
-// extension: double2 in an SSE2 register, double4 in an AVX register where
-// the code is compiled for AVX2 and in two SSE2 registers elsewhere. Their
-// arithmetic is IEEE arithmetic lane by lane, the very operations the same
-// expression performs on one double, so a formula written once as a
-// template serves one gamma draw, or two or four side by side, bit for bit
-// alike.
+// extension: double2 in an SSE2 or NEON register, double4 in an AVX
+// register where the code is compiled for AVX2 and in two narrower
+// registers elsewhere. Their arithmetic is IEEE arithmetic lane by lane,
+// the very operations the same expression performs on one double, so a
+// formula written once as a template serves one gamma draw, or two or four
+// side by side, bit for bit alike.
+//
+// The x86 intrinsics below only pick cheaper instructions for a lane test
+// or a magnitude; each has a portable twin of the same value.
 #ifndef DRAVEL_RANDOM_LANES_H
 #define DRAVEL_RANDOM_LANES_H
 
 #include <cmath>
 
-#if defined(__GNUC__) && defined(__SSE2__)
-#include <emmintrin.h>
-#define DRAVEL_DOUBLE2 1
+#if defined(__GNUC__)
+#define DRAVEL_LANES 1
+#define DRAVEL_UNLIKELY(c) __builtin_expect(!!(c), 0)
+#define DRAVEL_ALWAYS_INLINE __attribute__((always_inline)) inline
 typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));
 // A lane-wise test's result on double4: all ones where it holds.
 typedef decltype(double4{} < double4{}) mask4;
+#else
+#define DRAVEL_UNLIKELY(c) (c)
+#define DRAVEL_ALWAYS_INLINE inline
+#endif
+
+#if defined(__GNUC__) && defined(__SSE2__)
+#include <emmintrin.h>
+#define DRAVEL_X86_LANES 1
 #endif
 
 // |x|, of one double or of each lane.
@@ -26,49 +38,23 @@ inline double magnitude(double x) { return std::fabs(x); }
 inline bool both(bool p, bool q) { return p & q; }
 inline bool either(bool p, bool q) { return p | q; }
 
-#if DRAVEL_DOUBLE2
-inline double2 magnitude(double2 x) {
-  return (double2)_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)x);
-}
-
-inline double2 sqrt2(double2 x) { return (double2)_mm_sqrt_pd((__m128d)x); }
-
-// A lane-wise test's result (all ones where it holds) as a register. The
-// tests are combined there: GCC 12 combines them as integer vectors with a
-// detour through general registers, lane by lane.
-template <class Mask>
-inline __m128d lanes(Mask m) {
-  return (__m128d)m;
-}
-template <class P, class Q>
-inline __m128d both(P p, Q q) {
-  return _mm_and_pd(lanes(p), lanes(q));
-}
-template <class P, class Q>
-inline __m128d either(P p, Q q) {
-  return _mm_or_pd(lanes(p), lanes(q));
-}
-
-// Whether a lane-wise test holds in both lanes.
-template <class Mask>
-inline bool bothHold(Mask m) {
-  return _mm_movemask_pd(lanes(m)) == 3;
-}
-
-// Four lanes need no detour: GCC combines mask4 in vector registers.
+#if DRAVEL_LANES
 inline double4 magnitude(double4 x) {
   return (double4)((mask4)x & 0x7fffffffffffffffLL);
 }
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
 
-// Bit k set where lane k's test holds: the sign bits of each half, which
-// is fewer instructions than the lanes one by one.
-inline int laneBits(mask4 m) {
-  const double4 all = (double4)m;
-  const __m128d low = (__m128d)__builtin_shufflevector(all, all, 0, 1);
-  const __m128d high = (__m128d)__builtin_shufflevector(all, all, 2, 3);
+// Bit k set where lane k's test holds: on x86 the sign bits of each half,
+// which is fewer instructions than the lanes one by one.
+inline int lane_bits(mask4 m) {
+#if DRAVEL_X86_LANES
+  const __m128d low = (__m128d)__builtin_shufflevector(m, m, 0, 1);
+  const __m128d high = (__m128d)__builtin_shufflevector(m, m, 2, 3);
   return _mm_movemask_pd(low) | _mm_movemask_pd(high) << 2;
+#else
+  return static_cast<int>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
 }
 #endif
 

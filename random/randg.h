@@ -12,7 +12,7 @@
 
 // What a gamma draw needs of its shape, worked out before any uniform is
 // drawn. Splitting it off lets a caller that knows its shapes are valid
-// skip the check and form both shapes of a beta draw side by side.
+// skip the check, and keep the constants of many draws of one shape.
 struct GammaShape {
   double a;      // the shape asked for; the boost's exponent is 1 / a
   double d;      // working shape - 1/3
@@ -27,20 +27,10 @@ struct GammaShape {
 // draws would depend on how the shape was written.
 double boostPower(double w, double a);
 
-// The working shape's d and c; Real is double, or double2 for two shapes.
-template <class Real>
-inline Real workingD(Real shape) {
-  return shape - 1.0 / 3.0;
-}
-inline double workingC(double d) { return 1.0 / std::sqrt(9.0 * d); }
-#if DRAVEL_DOUBLE2
-inline double2 workingC(double2 d) { return 1.0 / sqrt2(9.0 * d); }
-#endif
-
-// Shapes below 1 are drawn at a + 1, then boosted.
-inline bool isBoosted(double a) { return a < 1.0; }
+// The working shape: shapes below 1 are drawn at a + 1, then boosted.
 // a + 0.0 is a for a > 0, so the working shape is a sum with 1 or 0,
 // which the compiler forms without a branch on the shape.
+inline bool isBoosted(double a) { return a < 1.0; }
 inline double workingShape(double a) { return a + (isBoosted(a) ? 1.0 : 0.0); }
 
 // gammaShape(a) for a caller that kept d and c from an earlier one.
@@ -55,34 +45,12 @@ inline GammaShape gammaShapeKept(double a, double d, double c) {
 
 // For a > 0 only.
 inline GammaShape gammaShape(double a) {
-  const double d = workingD(workingShape(a));
-  return gammaShapeKept(a, d, workingC(d));
-}
-
-#if DRAVEL_DOUBLE2
-// d and c of two shapes, the same operations on each; the two square roots
-// and the two divisions take one instruction each.
-inline void workingConstants(double a, double b, double2* d, double2* c) {
-  *d = workingD(double2{workingShape(a), workingShape(b)});
-  *c = workingC(*d);
-}
-#endif
-
-// gammaShape of both shapes of a beta draw.
-inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
-#if DRAVEL_DOUBLE2
-  double2 d, c;
-  workingConstants(a, b, &d, &c);
-  *ga = gammaShapeKept(a, d[0], c[0]);
-  *gb = gammaShapeKept(b, d[1], c[1]);
-#else
-  *ga = gammaShape(a);
-  *gb = gammaShape(b);
-#endif
+  const double d = workingShape(a) - 1.0 / 3.0;
+  return gammaShapeKept(a, d, 1.0 / std::sqrt(9.0 * d));
 }
 
 // Whether the candidate is accepted without a logarithm: by the squeeze,
-// or by the bounds. For one candidate, or (double2, double4) two or four.
+// or by the bounds. For one candidate, or (double4) four side by side.
 //
 // The squeeze constant is 0.331, ten times the paper's 0.0331: it accepts
 // less, so about 30% of candidates go on to the logarithm test, and most of

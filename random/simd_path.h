@@ -16,20 +16,13 @@
 #endif
 
 namespace simd_path {
-// Set before main from the CPU; read once per block or run. avx512 implies
-// avx2.
+// Set before main from the CPU (a test may choose a narrower path); read
+// once per block or run. avx512 implies avx2.
 extern bool avx2;
 extern bool avx512;
 // Whether the CPU running this build can take the AVX2 or AVX-512 path.
 bool avx2_available();
 bool avx512_available();
-// For tests only: asks for the AVX2 path (true) or the baseline (false), in
-// either case without AVX-512, and returns whether AVX2 is now in use.
-bool use_avx2(bool want);
-// For tests only: asks for the AVX-512 block loops (true) or not (false),
-// with AVX2 wherever the CPU has it, and returns whether AVX-512 is now in
-// use. use_avx512(true) is the program's own choice.
-bool use_avx512(bool want);
 }  // namespace simd_path
 
 #endif

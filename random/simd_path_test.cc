@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
+#include "tests/support/simd_choice.h"
 
 namespace {
 
@@ -36,17 +37,9 @@ std::vector<std::uint64_t> judgement() {
   return bits;
 }
 
-enum Path { SSE2, AVX2, AVX512 };
-
-// Selects a path; false if this CPU or build cannot take it.
-bool use_path(Path path) {
-  if (path == AVX512) return simd_path::use_avx512(true);
-  return simd_path::use_avx2(path == AVX2) == (path == AVX2);
-}
-
 // Regenerates and judges `count` blocks from `seed` on the chosen path.
-Blocks run_blocks(Path path, std::uint32_t seed, int count) {
-  EXPECT_TRUE(use_path(path));
+Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
+  EXPECT_TRUE(use_simd(path));
   Blocks out;
   init_genrand(seed);
   for (int i = 0; i < count; ++i) {
@@ -63,12 +56,12 @@ Blocks run_blocks(Path path, std::uint32_t seed, int count) {
 // Every wide path judges the block as it stands as the baseline does.
 void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
-  simd_path::use_avx2(false);
+  use_simd(Simd::BASELINE);
   leva_state::judge_block();
   const std::vector<std::uint64_t> baseline = judgement();
-  for (Path path : {AVX2, AVX512}) {
-    if (!use_path(path)) continue;
-    SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
+  for (Simd path : {Simd::AVX2, Simd::AVX512}) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
     leva_state::judge_block();
     const std::vector<std::uint64_t> wide = judgement();
     for (std::size_t i = 0; i < baseline.size(); ++i)
@@ -85,7 +78,7 @@ class SimdPath : public ::testing::Test {
   }
   // Back to the path the program would pick, with a fresh stream.
   void TearDown() override {
-    simd_path::use_avx512(true);
+    use_program_simd();
     init_genrand(5489u);
   }
 };
@@ -95,10 +88,10 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
   const int count = 3000;
   for (std::uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
-    const Blocks sse2 = run_blocks(SSE2, seed, count);
-    for (Path path : {AVX2, AVX512}) {
-      if (path == AVX512 && !simd_path::avx512_available()) continue;
-      SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
+    const Blocks sse2 = run_blocks(Simd::BASELINE, seed, count);
+    for (Simd path : {Simd::AVX2, Simd::AVX512}) {
+      if (path == Simd::AVX512 && !simd_path::avx512_available()) continue;
+      SCOPED_TRACE(simd_name(path));
       const Blocks wide = run_blocks(path, seed, count);
       ASSERT_EQ(0, std::memcmp(sse2.words.data(), wide.words.data(),
                                sse2.words.size() * sizeof(double)));

@@ -52,12 +52,13 @@ sse_arithmetic() {
 no_x87_arithmetic() {
   disassemble "$1" && ! grep -Eq "$x87_arithmetic" "$work/asm"
 }
-# weigh divides and multiplies; run_rounds holds the variates or calls
+# weigh divides and multiplies; beta_run holds the variates or calls
 # them; the variates are checked on their own where they are not inlined.
 check_floating_point() {
   local prefix=$1 symbol
   check "weigh computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z5weighPK6ArmRowPKiiPd"
-  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z18run_rounds_cachingPK6ArmRowiPiPdi"
+  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPiPd"
+  check "the beta draws of a run do no x87 arithmetic" no_x87_arithmetic "${prefix}_Z8beta_runPK7BetaArmiPd"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
       check "$symbol computes with SSE2, not the x87" sse_arithmetic "$prefix$symbol"
