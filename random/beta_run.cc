@@ -63,12 +63,12 @@ inline bool beta_course(int boosted, std::ptrdiff_t from,
                         BetaCourse* course) {
   // Positions from N - 1 on find no candidate, so neither start is
   // checked: `from` is at most N, and y_from at most N + 2.
-  static_assert(64 * leva_state::WORDS > mt19937_state::N + 2,
+  static_assert(64 * mt19937_state::JUDGED_WORDS > mt19937_state::N + 2,
                 "every start has a bitmap word");
-  course->candidate_x = leva_state::accepted_from(from);
+  course->candidate_x = mt19937_state::accepted_from(from);
   if (course->candidate_x < 0) return false;
   const std::ptrdiff_t y_from = course->candidate_x + 3 + (boosted & 1);
-  course->candidate_y = leva_state::accepted_from(y_from);
+  course->candidate_y = mt19937_state::accepted_from(y_from);
   if (course->candidate_y < 0) return false;
   course->next = course->candidate_y + 3 + (boosted >> 1);
   return course->next <= mt19937_state::N;
@@ -99,7 +99,7 @@ inline void course_pair(int boosted, int draws, std::ptrdiff_t from,
 inline void courses_from_here(int boosted, int draws, CoursePair* courses) {
   courses->known = 0;
   if (mt19937_state::mti >= mt19937_state::N) return;
-  leva_state::judge_current();
+  mt19937_state::judge_current();
   course_pair(boosted, draws, mt19937_state::mti, courses);
 }
 
@@ -157,7 +157,7 @@ inline int paired_along(const ShapeLanes& shapes, const CoursePair& courses,
   const std::ptrdiff_t x1 = first.candidate_x, y1 = first.candidate_y;
   const std::ptrdiff_t x2 = second.candidate_x, y2 = second.candidate_y;
   const double4 z =
-      leva_state::numerator(
+      leva::numerator(
           double4{block[x1 + 1], block[y1 + 1], block[x2 + 1], block[y2 + 1]}) /
       double4{block[x1], block[y1], block[x2], block[y2]};
   const double4 base = 1.0 + shapes.c * z;
@@ -178,7 +178,7 @@ inline int paired_along(const ShapeLanes& shapes, const CoursePair& courses,
       __builtin_shufflevector(gammas, gammas, 0, 0, 2, 2) /
       (gammas + __builtin_shufflevector(gammas, gammas, 1, 0, 3, 2));
   *draws = __builtin_shufflevector(ratios, ratios, 0, 2);
-  mt19937_state::mti = static_cast<int>(both_drawn ? second.next : first.next);
+  mt19937_state::move_to(both_drawn ? second.next : first.next);
   return both_drawn ? 2 : 1;
 }
 

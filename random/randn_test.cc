@@ -130,7 +130,7 @@ TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
       }
     // A new serial, so the crowded block is judged afresh.
     ++mt19937_state::block_serial;
-    leva_state::judge_current();
+    mt19937_state::judge_current();
     // Lookups in a random order, so that open pairs are settled by lookups
     // from either side of them, then all again on the settled bitmaps.
     std::vector<int> order(N);
@@ -140,7 +140,7 @@ TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
       for (int p : order) {
         const int expected = first_accepted(p);
         if (expected < 0) ++none;
-        ASSERT_EQ(expected, leva_state::accepted_from(p))
+        ASSERT_EQ(expected, mt19937_state::accepted_from(p))
             << "from " << p << ", pass " << pass;
       }
   }
@@ -166,15 +166,15 @@ TEST(RandnLookup, PairsJustEitherSideOfABoundGoTheirOwnWay) {
       }
     }
     ++mt19937_state::block_serial;
-    leva_state::judge_current();
+    mt19937_state::judge_current();
     // Whatever the judging settles by the bounds alone lies on that side of
     // the bound as the loop forms Q: a pair is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
     for (int k = 0; k + 1 < N; ++k) {
-      const bool passing = leva_state::bit_at(leva_state::passing, k);
-      const bool unsettled = leva_state::bit_at(leva_state::unsettled, k);
+      const bool passing = mt19937_state::bit_at(mt19937_state::passing, k);
+      const bool open = mt19937_state::bit_at(mt19937_state::open, k);
       const double Q = quadratic_at(k);
-      if (passing && !unsettled) {
+      if (passing && !open) {
         ASSERT_LE(Q, 0.27597) << "pair " << k;
       }
       if (!passing) {
@@ -182,7 +182,7 @@ TEST(RandnLookup, PairsJustEitherSideOfABoundGoTheirOwnWay) {
       }
     }
     for (int p = 0; p < N; ++p)
-      ASSERT_EQ(first_accepted(p), leva_state::accepted_from(p))
+      ASSERT_EQ(first_accepted(p), mt19937_state::accepted_from(p))
           << "from " << p;
   }
   for (int i = 0; i < 2; ++i)

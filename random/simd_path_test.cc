@@ -19,20 +19,20 @@
 namespace {
 
 using mt19937_state::N;
-using leva_state::WORDS;
+using mt19937_state::JUDGED_WORDS;
 
 struct Blocks {
   std::vector<double> words;
-  // Each bitmap word's passing and unsettled bits, in turn.
+  // Each bitmap word's passing and open bits, in turn.
   std::vector<std::uint64_t> bits;
 };
 
 // The judgement of the block, both bitmaps of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
-  for (int w = 0; w < WORDS; ++w) {
-    bits.push_back(leva_state::passing[w]);
-    bits.push_back(leva_state::unsettled[w]);
+  for (int w = 0; w < JUDGED_WORDS; ++w) {
+    bits.push_back(mt19937_state::passing[w]);
+    bits.push_back(mt19937_state::open[w]);
   }
   return bits;
 }
@@ -44,7 +44,7 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
   init_genrand(seed);
   for (int i = 0; i < count; ++i) {
     mt19937_state::regenerate();
-    leva_state::judge_block();
+    mt19937_state::judge_block();
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
     const std::vector<std::uint64_t> bits = judgement();
@@ -57,16 +57,16 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
 void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
   use_simd(Simd::BASELINE);
-  leva_state::judge_block();
+  mt19937_state::judge_block();
   const std::vector<std::uint64_t> baseline = judgement();
   for (Simd path : {Simd::AVX2, Simd::AVX512}) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
-    leva_state::judge_block();
+    mt19937_state::judge_block();
     const std::vector<std::uint64_t> wide = judgement();
     for (std::size_t i = 0; i < baseline.size(); ++i)
       EXPECT_EQ(baseline[i], wide[i])
-          << "bitmap word " << i / 2 << (i % 2 ? ", unsettled" : ", passing");
+          << "bitmap word " << i / 2 << (i % 2 ? ", open" : ", passing");
   }
 }
 
@@ -97,8 +97,8 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
                                sse2.words.size() * sizeof(double)));
       for (std::size_t i = 0; i < sse2.bits.size(); ++i)
         ASSERT_EQ(sse2.bits[i], wide.bits[i])
-            << "block " << i / (2 * WORDS) << ", bitmap word "
-            << i / 2 % WORDS << (i % 2 ? ", unsettled" : ", passing");
+            << "block " << i / (2 * JUDGED_WORDS) << ", bitmap word "
+            << i / 2 % JUDGED_WORDS << (i % 2 ? ", open" : ", passing");
     }
   }
 }
