@@ -7,9 +7,9 @@
 #include "random/randg.h"
 
 // One beta draw for prepared shapes, X drawn completely before Y.
-inline double betaPlain(const GammaShape& a, const GammaShape& b) {
-  const double x = randgShaped(a);
-  const double y = randgShaped(b);
+inline double beta_plain(const GammaShape& a, const GammaShape& b) {
+  const double x = randg_shaped(a);
+  const double y = randg_shaped(b);
   return x / (x + y);
 }
 
@@ -17,7 +17,7 @@ inline double betaPlain(const GammaShape& a, const GammaShape& b) {
 // draw: the rounds draw through beta_run.h, which equals it draw for draw.
 inline double betaFn(double a, double b) {
   if (!(a > 0.0) || !(b > 0.0)) return NAN;
-  return betaPlain(gammaShape(a), gammaShape(b));
+  return beta_plain(gamma_shape(a), gamma_shape(b));
 }
 
 #endif

@@ -1,5 +1,5 @@
 // The draws of a run of arms, two arms at a time in the four lanes of a
-// double4 where both take the common course, one at a time by betaPlain
+// double4 where both take the common course, one at a time by beta_plain
 // otherwise.
 //
 // A beta draw X / (X + Y) draws X completely, then Y, so Y's uniforms start
@@ -24,8 +24,8 @@
 #include "random/simd_path.h"
 
 void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
-  const GammaShape first = gammaShape(first_shape);
-  const GammaShape second = gammaShape(second_shape);
+  const GammaShape first = gamma_shape(first_shape);
+  const GammaShape second = gamma_shape(second_shape);
   arm->a[0] = first.a;
   arm->a[1] = second.a;
   arm->d[0] = first.d;
@@ -39,8 +39,8 @@ namespace {
 
 // Arm j's draw the plain way.
 double plain_draw(const BetaArm& arm) {
-  return betaPlain(gammaShapeKept(arm.a[0], arm.d[0], arm.c[0]),
-                   gammaShapeKept(arm.a[1], arm.d[1], arm.c[1]));
+  return beta_plain(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]),
+                   gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
 }
 
 #if DRAVEL_LANES
@@ -76,7 +76,7 @@ inline bool beta_course(int boosted, std::ptrdiff_t from,
 
 // The courses of one or two successive draws, the second from where the
 // first ends; `known` says how many of them are known, in order.
-struct CoursePair {
+struct TwoCourses {
   BetaCourse first;
   BetaCourse second;
   int known;
@@ -84,8 +84,8 @@ struct CoursePair {
 
 // The courses of `draws` (1 or 2) successive draws from `from`, for the
 // boosted bits of both arms (the second's from bit 2 on).
-inline void course_pair(int boosted, int draws, std::ptrdiff_t from,
-                        CoursePair* courses) {
+inline void two_courses(int boosted, int draws, std::ptrdiff_t from,
+                        TwoCourses* courses) {
   courses->known = 0;
   if (!beta_course(boosted & 3, from, &courses->first)) return;
   courses->known = 1;
@@ -94,13 +94,13 @@ inline void course_pair(int boosted, int draws, std::ptrdiff_t from,
     courses->known = 2;
 }
 
-// course_pair from where the stream stands: none when the block is used
+// two_courses from where the stream stands: none when the block is used
 // up, else along the block's judgement.
-inline void courses_from_here(int boosted, int draws, CoursePair* courses) {
+inline void courses_from_here(int boosted, int draws, TwoCourses* courses) {
   courses->known = 0;
   if (mt19937_state::mti >= mt19937_state::N) return;
   mt19937_state::judge_current();
-  course_pair(boosted, draws, mt19937_state::mti, courses);
+  two_courses(boosted, draws, mt19937_state::mti, courses);
 }
 
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
@@ -115,9 +115,9 @@ struct ShapeLanes {
 
 // Two of an arm's doubles as one value; the arms need not be aligned for
 // it.
-inline double2 two(const double pair[2]) {
+inline double2 two(const double values[2]) {
   double2 v;
-  std::memcpy(&v, pair, sizeof v);
+  std::memcpy(&v, values, sizeof v);
   return v;
 }
 
@@ -139,14 +139,14 @@ inline bool boost_lane(const ShapeLanes& shapes, int k,
   if (((shapes.boosted >> k) & 1) == 0) return true;
   const double w = mt19937_state::block[candidate + 3];
   if (w == 0.0) return false;
-  (*gammas)[k] = boostPower(w, shapes.a[k]) * shapes.d[k] * cube[k];
+  (*gammas)[k] = boost_power(w, shapes.a[k]) * shapes.d[k] * cube[k];
   return true;
 }
 
 // Two successive beta draws along their courses, in the four lanes.
 // Returns how many of them took the common course, in order, with the
 // stream moved past exactly those; *draws holds them.
-inline int paired_along(const ShapeLanes& shapes, const CoursePair& courses,
+inline int draw_two_along(const ShapeLanes& shapes, const TwoCourses& courses,
                         double2* draws) {
   using mt19937_state::block;
   if (courses.known == 0) return 0;
@@ -165,7 +165,7 @@ inline int paired_along(const ShapeLanes& shapes, const CoursePair& courses,
   const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
                      block[y2 + 2]};
   const int usable =
-      lane_bits(both(base > 0.0, quickAccept(u, z * z, base, cube, shapes.d)));
+      lane_bits(both(base > 0.0, quick_accept(u, z * z, base, cube, shapes.d)));
   double4 gammas = shapes.d * cube;
   if ((usable & 3) != 3 || !boost_lane(shapes, 0, x1, cube, &gammas) ||
       !boost_lane(shapes, 1, y1, cube, &gammas))
@@ -194,21 +194,21 @@ inline int paired_along(const ShapeLanes& shapes, const CoursePair& courses,
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
   std::int32_t j = 0;
-  CoursePair ahead;
+  TwoCourses ahead;
   bool ahead_known = false;
   while (j + 1 < count) {
     const ShapeLanes lanes = shape_lanes(arms[j], arms[j + 1]);
-    CoursePair courses;
+    TwoCourses courses;
     if (ahead_known)
       courses = ahead;
     else
       courses_from_here(lanes.boosted, 2, &courses);
     ahead_known = courses.known == 2 && j + 3 < count;
     if (ahead_known)
-      course_pair(arms[j + 2].boosted | arms[j + 3].boosted << 2, 2,
+      two_courses(arms[j + 2].boosted | arms[j + 3].boosted << 2, 2,
                   courses.second.next, &ahead);
     double2 two_draws;
-    const int drawn = paired_along(lanes, courses, &two_draws);
+    const int drawn = draw_two_along(lanes, courses, &two_draws);
     // Else the stream stands elsewhere than the guess.
     if (drawn != 2) ahead_known = false;
     if (drawn == 0) {
@@ -223,10 +223,10 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   if (j < count) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
     const ShapeLanes lanes = shape_lanes(arms[j], arms[j]);
-    CoursePair courses;
+    TwoCourses courses;
     courses_from_here(lanes.boosted, 1, &courses);
     double2 two_draws;
-    draws[j] = paired_along(lanes, courses, &two_draws) == 1
+    draws[j] = draw_two_along(lanes, courses, &two_draws) == 1
                    ? two_draws[0]
                    : plain_draw(arms[j]);
   }

@@ -1,5 +1,5 @@
 // Which instructions the generator's block loops (the twist, the delivery
-// and the judging of Leva's pairs) run on: the SSE2 baseline, AVX2 or
+// and the judging of Leva's candidates) run on: the SSE2 baseline, AVX2 or
 // AVX-512; the rounds run on the baseline or AVX2. Every path performs the
 // same IEEE operations in the same order, so the choice changes speed,
 // never a bit of the stream.

@@ -1,5 +1,5 @@
-// The AVX2 and AVX-512 block loops against the SSE2 ones, on the same
-// states: every delivered double and every bit of the Leva bitmap must
+// The AVX2 and AVX-512 block loops against the baseline ones, on the same
+// states: every delivered double and every bit of the judgement must
 // agree. The other tests of the generator and the variates check whichever
 // path this CPU runs against independent oracles; this one ties the paths
 // together.
@@ -104,9 +104,9 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
 }
 
 // Blocks no seed is likely to give: a zero divisor (which only the plain
-// test may judge), pairs close to the judging's thresholds, and the extremes
-// 0 and 1 - 2^-32, at every offset within a vector and at the end of the
-// block, where the last vector reaches past the last pair.
+// test may judge), candidates close to the judging's thresholds, and the
+// extremes 0 and 1 - 2^-32, at every offset within a vector and at the end
+// of the block, where the last vector reaches past the last candidate.
 TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   std::mt19937 engine(99u);
   double* block = mt19937_state::block;
@@ -114,7 +114,7 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     block[k] = (k % 5 == 2) ? 0.0 : engine() / 4294967296.0;
   expect_same_judgement("zeros among uniforms");
 
-  // Pairs whose Q lies within a few single-precision steps of either
+  // Candidates whose Q lies within a few single-precision steps of either
   // threshold of the judging, 2^-17 outside the band: for a divisor u,
   // solve 0.196 y^2 - 0.25472 x y + x^2 = threshold for y, take V from
   // |v| = y - 0.386595 on either side of 0.5, and round V to the grid, a
@@ -146,7 +146,7 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   }
   ASSERT_GT(below, 50);
   ASSERT_GT(above, 50);
-  expect_same_judgement("pairs at the thresholds");
+  expect_same_judgement("candidates at the thresholds");
 
   for (int k = 0; k < N; ++k)
     block[k] = (k % 3 == 0) ? 0.0 : (k % 3 == 1) ? 4294967295.0 / 4294967296.0

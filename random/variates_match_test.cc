@@ -135,7 +135,8 @@ bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
                 const char* call, long index) {
   BetaArm arms[MOST_IN_RUN];
   double draws[MOST_IN_RUN];
-  for (int k = 0; k < count; ++k) beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
+  for (int k = 0; k < count; ++k)
+    beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
   beta_run(arms, count, draws);
   for (int k = 0; k < count; ++k) {
     const double want = reference_beta(ref, shapes[k][0], shapes[k][1]);
@@ -182,7 +183,7 @@ TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
   use_program_simd();
 }
 
-// beta_arm keeps, shape by shape, exactly what gammaShape forms.
+// beta_arm keeps, shape by shape, exactly what gamma_shape forms.
 TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
   const double shapes[] = {0.5, 0.3, 1.0, 1.5, 2.5, 20.5, 1e6 + 0.5,
                            2147483647.5, 7.25};
@@ -190,8 +191,8 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
     for (double b : shapes) {
       BetaArm arm;
       beta_arm(a, b, &arm);
-      const GammaShape sa = gammaShape(a);
-      const GammaShape sb = gammaShape(b);
+      const GammaShape sa = gamma_shape(a);
+      const GammaShape sb = gamma_shape(b);
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
                   arm.boosted == (sa.boosted | sb.boosted << 1) &&
