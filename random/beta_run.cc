@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "random/beta.h"
+#include "random/beta_course.h"
 #include "random/lanes.h"
 #include "random/mt19937.h"
 #include "random/randg.h"
@@ -37,72 +38,14 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
 
 namespace {
 
-// Arm j's draw the plain way.
-double plain_draw(const BetaArm& arm) {
+// An arm's draw the plain way, inlined so that it is compiled for the
+// path of its caller.
+DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
   return beta_plain(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]),
-                   gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+                    gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
 }
 
 #if DRAVEL_LANES
-// Where a beta draw's uniforms lie if it takes the common course: X's Leva
-// candidate, then X's u and X's boost uniform if boosted; Y's likewise;
-// `next` is the position after the draw. Positions are block indices of
-// the machine's own width, which address the block without a widening
-// step.
-struct BetaCourse {
-  std::ptrdiff_t candidate_x;
-  std::ptrdiff_t candidate_y;
-  std::ptrdiff_t next;
-};
-
-// The course of a draw that starts at `from`, for an arm's boosted bits;
-// false when a candidate is not in the bitmap words looked at or a uniform
-// falls outside the block. Needs only the positions and the judged block,
-// no arithmetic.
-inline bool beta_course(int boosted, std::ptrdiff_t from,
-                        BetaCourse* course) {
-  // Positions from N - 1 on find no candidate, so neither start is
-  // checked: `from` is at most N, and y_from at most N + 2.
-  static_assert(64 * mt19937_state::JUDGED_WORDS > mt19937_state::N + 2,
-                "every start has a bitmap word");
-  course->candidate_x = mt19937_state::accepted_from(from);
-  if (course->candidate_x < 0) return false;
-  const std::ptrdiff_t y_from = course->candidate_x + 3 + (boosted & 1);
-  course->candidate_y = mt19937_state::accepted_from(y_from);
-  if (course->candidate_y < 0) return false;
-  course->next = course->candidate_y + 3 + (boosted >> 1);
-  return course->next <= mt19937_state::N;
-}
-
-// The courses of one or two successive draws, the second from where the
-// first ends; `known` says how many of them are known, in order.
-struct TwoCourses {
-  BetaCourse first;
-  BetaCourse second;
-  int known;
-};
-
-// The courses of `draws` (1 or 2) successive draws from `from`, for the
-// boosted bits of both arms (the second's from bit 2 on).
-inline void two_courses(int boosted, int draws, std::ptrdiff_t from,
-                        TwoCourses* courses) {
-  courses->known = 0;
-  if (!beta_course(boosted & 3, from, &courses->first)) return;
-  courses->known = 1;
-  if (draws == 2 &&
-      beta_course(boosted >> 2, courses->first.next, &courses->second))
-    courses->known = 2;
-}
-
-// two_courses from where the stream stands: none when the block is used
-// up, else along the block's judgement.
-inline void courses_from_here(int boosted, int draws, TwoCourses* courses) {
-  courses->known = 0;
-  if (mt19937_state::mti >= mt19937_state::N) return;
-  mt19937_state::judge_current();
-  two_courses(boosted, draws, mt19937_state::mti, courses);
-}
-
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
 // shape (read only where boosted, for the boost's exponent), its d and c,
 // and in bit k whether lane k is boosted.
