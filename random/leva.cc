@@ -40,29 +40,34 @@ inline std::uint64_t first_bits(int count) {
 }
 
 // Bit k set where lane k's test holds; on one candidate, whether it holds.
+// Through a pointer, which a caller compiled for another target may pass
+// where it may not pass a wide vector.
 #if !DRAVEL_LANES
-inline unsigned test_bits(bool holds) { return holds; }
+inline unsigned test_bits(const bool* holds) { return *holds; }
 #else
 typedef decltype(float4{} < float4{}) tests4;
-inline unsigned test_bits(tests4 holds) {
+inline unsigned test_bits(const tests4* holds) {
 #if defined(DRAVEL_X86_LANES)
-  return static_cast<unsigned>(_mm_movemask_ps((__m128)holds));
+  return static_cast<unsigned>(_mm_movemask_ps((__m128)*holds));
 #else
-  return static_cast<unsigned>((holds[0] & 1) | (holds[1] & 2) |
-                               (holds[2] & 4) | (holds[3] & 8));
+  const tests4 h = *holds;
+  return static_cast<unsigned>((h[0] & 1) | (h[1] & 2) | (h[2] & 4) |
+                               (h[3] & 8));
 #endif
 }
 #endif
 #if defined(DRAVEL_AVX2_PATH)
 typedef decltype(float8{} < float8{}) tests8;
-__attribute__((target("avx2"))) inline unsigned test_bits(tests8 holds) {
-  return static_cast<unsigned>(_mm256_movemask_ps((__m256)holds));
+__attribute__((target("avx2"))) inline unsigned test_bits(
+    const tests8* holds) {
+  return static_cast<unsigned>(_mm256_movemask_ps((__m256)*holds));
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
 typedef decltype(float16{} < float16{}) tests16;
-__attribute__((target("avx512f"))) inline unsigned test_bits(tests16 holds) {
-  return _mm512_test_epi32_mask((__m512i)holds, (__m512i)holds);
+__attribute__((target("avx512f"))) inline unsigned test_bits(
+    const tests16* holds) {
+  return _mm512_test_epi32_mask((__m512i)*holds, (__m512i)*holds);
 }
 #endif
 
@@ -92,9 +97,12 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const double at[], int count) {
     const Singles u = singles_at<Singles>(at + b);
     const Singles V = singles_at<Singles>(at + b + 1);
     const Singles Q = quadratic(u, numerator(V, SINGLE_FORM), SINGLE_FORM);
-    const unsigned surely_inner = test_bits(Q <= SURELY_INNER);
-    const unsigned not_surely_outer = test_bits(Q <= SURELY_OUTER);
-    const unsigned zero = test_bits(u == 0.0f);
+    const auto inside = Q <= SURELY_INNER;
+    const auto not_outside = Q <= SURELY_OUTER;
+    const auto divisor_zero = u == 0.0f;
+    const unsigned surely_inner = test_bits(&inside);
+    const unsigned not_surely_outer = test_bits(&not_outside);
+    const unsigned zero = test_bits(&divisor_zero);
     // Surely accepted when inside and u is not 0; open when neither sure
     // nor rejected, or when u is 0.
     inner |= static_cast<std::uint64_t>(surely_inner & ~zero) << b;

@@ -73,26 +73,28 @@ DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
 }
 
 // Half of W signed words as W / 2 doubles, exactly: the low half (0) or
-// the high half (1).
+// the high half (1). Through pointers, which a caller compiled for another
+// target may pass where it may not pass a wide vector.
 typedef std::int32_t signed4 __attribute__((vector_size(16)));
-inline double2 half_to_doubles(signed4 s, int half) {
+inline void half_to_doubles(const signed4* s, int half, double2* out) {
 #if defined(DRAVEL_X86_LANES)
-  const __m128i words = (__m128i)s;
-  return (double2)_mm_cvtepi32_pd(half ? _mm_shuffle_epi32(words, 0xee)
+  const __m128i words = (__m128i)*s;
+  *out = (double2)_mm_cvtepi32_pd(half ? _mm_shuffle_epi32(words, 0xee)
                                        : words);
 #else
-  return half ? __builtin_convertvector(__builtin_shufflevector(s, s, 2, 3),
+  *out = half ? __builtin_convertvector(__builtin_shufflevector(*s, *s, 2, 3),
                                         double2)
-              : __builtin_convertvector(__builtin_shufflevector(s, s, 0, 1),
+              : __builtin_convertvector(__builtin_shufflevector(*s, *s, 0, 1),
                                         double2);
 #endif
 }
 #if defined(DRAVEL_AVX2_PATH)
 typedef std::int32_t signed8 __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) inline double4 half_to_doubles(signed8 s,
-                                                               int half) {
-  const __m256i words = (__m256i)s;
-  return (double4)_mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(words, 1)
+__attribute__((target("avx2"))) inline void half_to_doubles(const signed8* s,
+                                                            int half,
+                                                            double4* out) {
+  const __m256i words = (__m256i)*s;
+  *out = (double4)_mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(words, 1)
                                           : _mm256_castsi256_si128(words));
 }
 #endif
@@ -103,10 +105,10 @@ __attribute__((target("avx2"))) inline double4 half_to_doubles(signed8 s,
 #pragma GCC diagnostic ignored "-Wuninitialized"
 typedef std::int32_t signed16 __attribute__((vector_size(64)));
 typedef double double8 __attribute__((vector_size(64)));
-__attribute__((target("avx512f"))) inline double8 half_to_doubles(signed16 s,
-                                                                  int half) {
-  const __m512i words = (__m512i)s;
-  return (double8)_mm512_cvtepi32_pd(half ? _mm512_extracti64x4_epi64(words, 1)
+__attribute__((target("avx512f"))) inline void half_to_doubles(
+    const signed16* s, int half, double8* out) {
+  const __m512i words = (__m512i)*s;
+  *out = (double8)_mm512_cvtepi32_pd(half ? _mm512_extracti64x4_epi64(words, 1)
                                           : _mm512_castsi512_si256(words));
 }
 #pragma GCC diagnostic pop
@@ -115,8 +117,9 @@ __attribute__((target("avx512f"))) inline double8 half_to_doubles(signed16 s,
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32. Not
 // every path converts unsigned integers: y - 2^31 converts exactly as a
 // signed one, scaling by 2^-32 is exact, and adding 0.5 back is exact
-// because the sum, a multiple of 2^-32 below 1, is a double.
-template <class Words>
+// because the sum, a multiple of 2^-32 below 1, is a double. Doubles
+// holds W / 2 of them.
+template <class Words, class Doubles>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef decltype(Words{} < Words{}) Signed;
   const int W = sizeof(Words) / sizeof(std::uint32_t);
@@ -127,14 +130,15 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   y ^= y >> 18;
   const Signed shifted = (Signed)(y ^ UPPER_MASK);
   for (int half = 0; half < 2; ++half) {
-    const auto uniforms =
-        half_to_doubles(shifted, half) * (1.0 / 4294967296.0) + 0.5;
+    Doubles converted;
+    half_to_doubles(&shifted, half, &converted);
+    const Doubles uniforms = converted * (1.0 / 4294967296.0) + 0.5;
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
   }
 }
 
 // The whole block, W words to a group.
-template <class Words>
+template <class Words, class Doubles>
 DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   const int W = sizeof(Words) / sizeof(std::uint32_t);
   // A group's partners lie all after it (the first range) or all before
@@ -156,16 +160,16 @@ DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   for (; k < second_groups_end; k += W) twist_group<Words>(k, k + (M - N));
   for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  for (k = 0; k < N; k += W) deliver_group<Words>(k);
+  for (k = 0; k < N; k += W) deliver_group<Words, Doubles>(k);
 }
 
 typedef std::uint32_t words4 __attribute__((vector_size(16)));
-void regenerate_baseline() { regenerate_in_groups<words4>(); }
+void regenerate_baseline() { regenerate_in_groups<words4, double2>(); }
 
 #if defined(DRAVEL_AVX2_PATH)
 typedef std::uint32_t words8 __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void regenerate_avx2() {
-  regenerate_in_groups<words8>();
+  regenerate_in_groups<words8, double4>();
 }
 #endif
 
@@ -174,7 +178,7 @@ typedef std::uint32_t words16 __attribute__((vector_size(64)));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 __attribute__((target("avx512f"))) void regenerate_avx512() {
-  regenerate_in_groups<words16>();
+  regenerate_in_groups<words16, double8>();
 }
 #pragma GCC diagnostic pop
 #endif
