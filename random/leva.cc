@@ -1,3 +1,5 @@
+// The judgement of a block's Leva candidates, written once over the vector
+// width and compiled for each SIMD path.
 #include "random/leva.h"
 
 #include <cstring>

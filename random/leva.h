@@ -64,8 +64,10 @@ struct Verdicts {
 };
 
 // The verdicts on candidates at[0] to at[count - 1], for 0 < count <= 64:
-// candidate b is at[b] with at[b + 1], and at[count] is read. Every SIMD
-// path judges alike.
+// candidate b is at[b] with at[b + 1], and at[count] is read. They never
+// contradict accepts(): a candidate passing and not open is one that it
+// accepts, one not passing is one that it rejects. Every SIMD path judges
+// alike.
 Verdicts judge(const double at[], int count);
 
 }  // namespace leva

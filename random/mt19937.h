@@ -42,7 +42,9 @@ inline void move_to(std::ptrdiff_t position) {
   mti = static_cast<int>(position);
 }
 
-// Seeds with the default if never seeded, then regenerates the block.
+// Seeds with the default if never seeded, then regenerates the block. On
+// every SIMD path the block is the one the published loop gives
+// (regenerate_plain in mt19937.cc), word for word.
 void regenerate();
 
 // The judgement of the block whose serial is judged_serial, 64 candidates
