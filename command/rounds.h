@@ -7,7 +7,9 @@
 
 // Plays ROUNDS rounds: in each, every arm in table order draws from
 // Beta(successes + 0.5, failures + 0.5), and the strictly highest draw above
-// 0.0 adds one to that arm's wins, so ties go to the earlier arm.
+// 0.0 adds one to that arm's wins, so ties go to the earlier arm. The draws
+// are betaFn's for each arm in turn, draw for draw and position for
+// position; beta_run makes them faster.
 // scratch is the rounds' to use, row_count doubles at least (a round's
 // draws); its contents afterwards mean nothing.
 void run_rounds(const ArmRow table[], std::int32_t row_count,

@@ -15,7 +15,9 @@
 
 #include "random/compiler.h"
 
-#if defined(__GNUC__)
+// DRAVEL_PLAIN builds the plain routines alone, with no lanes and no SIMD
+// path, for the test that they print the same reports.
+#if defined(__GNUC__) && !defined(DRAVEL_PLAIN)
 #define DRAVEL_LANES 1
 typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));
@@ -27,7 +29,7 @@ typedef float float8 __attribute__((vector_size(32)));
 typedef float float16 __attribute__((vector_size(64)));
 #endif
 
-#if defined(__GNUC__) && defined(__SSE2__)
+#if DRAVEL_LANES && defined(__SSE2__)
 #include <emmintrin.h>
 #define DRAVEL_X86_LANES 1
 #endif

@@ -10,7 +10,8 @@
 // attribute. Not on 32-bit Windows: its stack only promises 4-byte
 // alignment, and a spilled 32-byte register there is not worth the risk.
 #if defined(__GNUC__) && defined(__SSE2__) && \
-    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) && \
+    !defined(DRAVEL_PLAIN)
 #define DRAVEL_AVX2_PATH 1
 #define DRAVEL_AVX512_PATH 1
 #endif
