@@ -48,4 +48,20 @@ BENCHMARK_CAPTURE(BM_betaFn, 1_of_2, 1.5, 1.5);
 BENCHMARK_CAPTURE(BM_betaFn, zero_of_400, 0.5, 400.5);
 BENCHMARK_CAPTURE(BM_betaFn, 30_of_1000, 30.5, 970.5);
 
+// The rounds' draws: one round of 100 arms, every tenth without a success,
+// the rest 30 of 1000; the time is per round, so per 100 draws.
+static void BM_beta_run(benchmark::State &state)
+{
+    static BetaArm arms[100];
+    static double draws[100];
+    for (int j = 0; j < 100; ++j)
+        beta_arm(j % 10 == 0 ? 0.5 : 30.5, j % 10 == 0 ? 400.5 : 970.5, &arms[j]);
+    init_genrand(5489UL);
+    for (auto _ : state) {
+        beta_run(arms, 100, draws);
+        benchmark::DoNotOptimize(draws[99]);
+    }
+}
+BENCHMARK(BM_beta_run);
+
 BENCHMARK_MAIN();

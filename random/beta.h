@@ -4,31 +4,20 @@
 
 #include <cmath>
 
-#include "random/beta_paired.h"
 #include "random/randg.h"
 
-// One beta draw for prepared shapes the plain way, X drawn completely
-// before Y.
-inline double betaPlain(const GammaShape& a, const GammaShape& b) {
-  const double x = randgShaped(a);
-  const double y = randgShaped(b);
+// One beta draw for prepared shapes, X drawn completely before Y.
+inline double beta_plain(const GammaShape& a, const GammaShape& b) {
+  const double x = randg_shaped(a);
+  const double y = randg_shaped(b);
   return x / (x + y);
 }
 
-// One beta draw for prepared shapes: the same draw as betaPlain, mostly
-// taken the quick way.
-inline double betaShaped(const GammaShape& a, const GammaShape& b) {
-  double draw;
-  if (betaPaired(a, b, &draw)) return draw;
-  return betaPlain(a, b);
-}
-
-// Beta(a, b); NaN, drawing nothing, unless both shapes are > 0.
+// Beta(a, b); NaN, drawing nothing, unless both shapes are > 0. The plain
+// draw: the rounds draw through beta_run.h, which equals it draw for draw.
 inline double betaFn(double a, double b) {
   if (!(a > 0.0) || !(b > 0.0)) return NAN;
-  GammaShape ga, gb;
-  gammaShapes(a, b, &ga, &gb);
-  return betaShaped(ga, gb);
+  return beta_plain(gamma_shape(a), gamma_shape(b));
 }
 
 #endif

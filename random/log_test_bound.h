@@ -53,10 +53,10 @@
 
 // True only if log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) holds for the
 // platform's log, v being the caller's b * b * b; false says nothing. For
-// 0 <= u < 1, b > 0 and d > 0. Real is double, double2 or double4 for
-// two or four candidates at once (a lane mask back).
+// 0 <= u < 1, b > 0 and d > 0. Real is double, or double4 for four
+// candidates at once (a lane mask back).
 template <class Real>
-inline auto logTestSurelyAccepts(Real u, Real z2, Real b, Real v, Real d) {
+inline auto log_test_surely_accepts(Real u, Real z2, Real b, Real v, Real d) {
   const Real t = u - 1.0;
   const Real log_u_above =
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;

@@ -68,7 +68,7 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
         const std::int64_t at = static_cast<std::int64_t>(lo) + step;
         if (at < 0 || at > 0xffffffffLL) continue;
         const double u = uniform(static_cast<std::uint32_t>(at));
-        if (logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d)) {
+        if (log_test_surely_accepts(u, k.z2, k.b, k.v, k.d)) {
           ASSERT_TRUE(log_test(u, k.z2, k.v, k.d))
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
@@ -76,7 +76,7 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
       }
       // A little below the boundary the bounds should already decide.
       const double below = uniform(lo) * (1.0 - 1e-6);
-      if (logTestSurelyAccepts(below, k.z2, k.b, k.v, k.d)) ++settled_below;
+      if (log_test_surely_accepts(below, k.z2, k.b, k.v, k.d)) ++settled_below;
     }
   }
   EXPECT_GT(boundaries, 2000);
@@ -101,7 +101,7 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       if (u <= 1.0 - 0.331 * k.z2 * k.z2) continue;  // squeezed
       ++reached;
       const bool exact = log_test(u, k.z2, k.v, k.d);
-      const bool sure = logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d);
+      const bool sure = log_test_surely_accepts(u, k.z2, k.b, k.v, k.d);
       if (sure) {
         ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
@@ -121,7 +121,7 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
 TEST(LogTestBound, EdgesOfTheRange) {
   Candidate k;
   ASSERT_TRUE(make_candidate(1.5, 2.0, &k));
-  if (logTestSurelyAccepts(0.0, k.z2, k.b, k.v, k.d)) {
+  if (log_test_surely_accepts(0.0, k.z2, k.b, k.v, k.d)) {
     EXPECT_TRUE(log_test(0.0, k.z2, k.v, k.d));
   }
   const double d = 1.5 - 1.0 / 3.0;
@@ -131,7 +131,7 @@ TEST(LogTestBound, EdgesOfTheRange) {
     ASSERT_TRUE(make_candidate(1.5, z, &k)) << z;
     for (std::uint32_t w : {0u, 1u, 0x80000000u, 0xffffffffu}) {
       const double u = uniform(w);
-      if (logTestSurelyAccepts(u, k.z2, k.b, k.v, k.d)) {
+      if (log_test_surely_accepts(u, k.z2, k.b, k.v, k.d)) {
         EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
     }

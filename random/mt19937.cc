@@ -1,14 +1,22 @@
 // MT19937, M. Matsumoto and T. Nishimura, "Mersenne Twister: a
 // 623-dimensionally equidistributed uniform pseudo-random number generator",
 // ACM TOMACS 8(1), 1998, with the authors' 2002 initialisation by one seed.
+//
+// The block loops (the twist and the delivery) are written once, over a
+// group of W words: a vector of the compiler's extension, compiled for each
+// SIMD path with W = 4 (SSE2 or NEON), 8 (AVX2) or 16 (AVX-512). Each
+// group performs, lane by lane, the 32-bit operations of W steps of the
+// published one-word-at-a-time loop, which is regenerate_plain below and
+// the path of a compiler without vector types.
 #include "random/mt19937.h"
 
+#include <cstring>
+
+#include "random/lanes.h"
+#include "random/leva.h"
 #include "random/simd_path.h"
 
-#if defined(DRAVEL_SSE2_PATH)
-#include <emmintrin.h>
-#endif
-#if defined(DRAVEL_AVX2_PATH)
+#if defined(DRAVEL_X86_LANES)
 #include <immintrin.h>
 #endif
 
@@ -17,10 +25,12 @@ namespace mt19937_state {
 double block[N + BLOCK_PADDING];
 int mti = N + 1;
 std::uint32_t block_serial = 0;
+std::uint64_t passing[JUDGED_WORDS];
+std::uint64_t open[JUDGED_WORDS];
+std::uint32_t judged_serial = 0;
 
 namespace {
 
-const int M = 397;
 const std::uint32_t UPPER_MASK = 0x80000000u;
 const std::uint32_t LOWER_MASK = 0x7fffffffu;
 const std::uint32_t DEFAULT_SEED = 5489u;
@@ -28,13 +38,152 @@ const std::uint32_t DEFAULT_SEED = 5489u;
 std::uint32_t mt[N];
 const std::uint32_t mag01[2] = {0x0u, 0x9908b0dfu};
 
+// One step of the published twist.
 inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
                            std::uint32_t next) {
   std::uint32_t y = (here & UPPER_MASK) | (next & LOWER_MASK);
   return partner ^ (y >> 1) ^ mag01[y & 0x1u];
 }
 
-#if !defined(DRAVEL_SSE2_PATH)
+#if DRAVEL_LANES
+// W words from mt + k, or to it.
+template <class Words>
+inline Words words_at(int k) {
+  Words w;
+  std::memcpy(&w, mt + k, sizeof w);
+  return w;
+}
+template <class Words>
+inline void store_words(int k, Words w) {
+  std::memcpy(mt + k, &w, sizeof w);
+}
+
+// W steps of the twist at once: words k to k + W - 1 from k + 1 to k + W
+// and partners p to p + W - 1. The caller keeps every partner out of the
+// group, so the W steps read exactly what the one-at-a-time loop reads.
+// The table lookup by the low bit becomes entry 1 under an all-ones or
+// all-zeros mask, the same value as mag01[bit].
+template <class Words>
+DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
+  typedef decltype(Words{} < Words{}) Signed;
+  const Words y = (words_at<Words>(k) & UPPER_MASK) |
+                  (words_at<Words>(k + 1) & LOWER_MASK);
+  const Words odd = (Words)((Signed)(y << 31) >> 31);
+  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ (odd & mag01[1]));
+}
+
+// Half of W signed words as W / 2 doubles, exactly: the low half (0) or
+// the high half (1). Through pointers, which a caller compiled for another
+// target may pass where it may not pass a wide vector.
+typedef std::int32_t signed4 __attribute__((vector_size(16)));
+inline void half_to_doubles(const signed4* s, int half, double2* out) {
+#if defined(DRAVEL_X86_LANES)
+  const __m128i words = (__m128i)*s;
+  *out = (double2)_mm_cvtepi32_pd(half ? _mm_shuffle_epi32(words, 0xee)
+                                       : words);
+#else
+  *out = half ? __builtin_convertvector(__builtin_shufflevector(*s, *s, 2, 3),
+                                        double2)
+              : __builtin_convertvector(__builtin_shufflevector(*s, *s, 0, 1),
+                                        double2);
+#endif
+}
+#if defined(DRAVEL_AVX2_PATH)
+typedef std::int32_t signed8 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) inline void half_to_doubles(const signed8* s,
+                                                            int half,
+                                                            double4* out) {
+  const __m256i words = (__m256i)*s;
+  *out = (double4)_mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(words, 1)
+                                          : _mm256_castsi256_si128(words));
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+// GCC 12's own AVX-512 header trips -Wuninitialized in its extraction and
+// conversion intrinsics (an undefined source operand that is never read).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+typedef std::int32_t signed16 __attribute__((vector_size(64)));
+typedef double double8 __attribute__((vector_size(64)));
+__attribute__((target("avx512f"))) inline void half_to_doubles(
+    const signed16* s, int half, double8* out) {
+  const __m512i words = (__m512i)*s;
+  *out = (double8)_mm512_cvtepi32_pd(half ? _mm512_extracti64x4_epi64(words, 1)
+                                          : _mm512_castsi512_si256(words));
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Tempers words k to k + W - 1 and stores their outputs times 2^-32. Not
+// every path converts unsigned integers: y - 2^31 converts exactly as a
+// signed one, scaling by 2^-32 is exact, and adding 0.5 back is exact
+// because the sum, a multiple of 2^-32 below 1, is a double. Doubles
+// holds W / 2 of them.
+template <class Words, class Doubles>
+DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
+  typedef decltype(Words{} < Words{}) Signed;
+  const int W = sizeof(Words) / sizeof(std::uint32_t);
+  Words y = words_at<Words>(k);
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680u;
+  y ^= (y << 15) & 0xefc60000u;
+  y ^= y >> 18;
+  const Signed shifted = (Signed)(y ^ UPPER_MASK);
+  for (int half = 0; half < 2; ++half) {
+    Doubles converted;
+    half_to_doubles(&shifted, half, &converted);
+    const Doubles uniforms = converted * (1.0 / 4294967296.0) + 0.5;
+    std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
+  }
+}
+
+// The whole block, W words to a group.
+template <class Words, class Doubles>
+DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
+  const int W = sizeof(Words) / sizeof(std::uint32_t);
+  // A group's partners lie all after it (the first range) or all before
+  // it (the second), so none is a word of the group itself.
+  static_assert(W <= M && W <= N - M, "a group is narrower than the ranges");
+  static_assert(N % W == 0, "the delivery has no tail");
+  // Words 0 to N - M - 1 take partners M to N - 1, not yet rewritten in
+  // this pass: whole groups as far as they fit (224 words for W = 4, 8 or
+  // 16), then one at a time.
+  const int first_groups_end = (N - M) / W * W;
+  // Words N - M to N - 2 take partners 0 to M - 2, each rewritten N - M
+  // steps before: whole groups (396 words for W = 4, 392 for 8, 384 for
+  // 16), then one at a time. Each group reads word k + W before anything
+  // writes it.
+  const int second_groups_end = (N - M) + (N - 1 - (N - M)) / W * W;
+  int k = 0;
+  for (; k < first_groups_end; k += W) twist_group<Words>(k, k + M);
+  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
+  for (; k < second_groups_end; k += W) twist_group<Words>(k, k + (M - N));
+  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
+  for (k = 0; k < N; k += W) deliver_group<Words, Doubles>(k);
+}
+
+typedef std::uint32_t words4 __attribute__((vector_size(16)));
+void regenerate_baseline() { regenerate_in_groups<words4, double2>(); }
+
+#if defined(DRAVEL_AVX2_PATH)
+typedef std::uint32_t words8 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void regenerate_avx2() {
+  regenerate_in_groups<words8, double4>();
+}
+#endif
+
+#if defined(DRAVEL_AVX512_PATH)
+typedef std::uint32_t words16 __attribute__((vector_size(64)));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"))) void regenerate_avx512() {
+  regenerate_in_groups<words16, double8>();
+}
+#pragma GCC diagnostic pop
+#endif
+
+#else
 inline std::uint32_t temper(std::uint32_t y) {
   y ^= (y >> 11);
   y ^= (y << 7) & 0x9d2c5680u;
@@ -42,212 +191,19 @@ inline std::uint32_t temper(std::uint32_t y) {
   y ^= (y >> 18);
   return y;
 }
-#endif
 
-#if defined(DRAVEL_SSE2_PATH)
-// Four steps of the twist at once: words k to k + 3 from k + 1 to k + 4 and
-// partners p to p + 3. The caller keeps every partner at least four words
-// from k, so the four steps read exactly what the one-at-a-time loop reads.
-// The table lookup by the low bit becomes entry 1 under an all-ones or
-// all-zeros mask, the same value as mag01[bit].
-inline void twist4(int k, int p) {
-  const __m128i upper = _mm_set1_epi32(static_cast<int>(UPPER_MASK));
-  const __m128i lower = _mm_set1_epi32(static_cast<int>(LOWER_MASK));
-  const __m128i mag = _mm_set1_epi32(static_cast<int>(mag01[1]));
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k));
-  const __m128i next =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k + 1));
-  const __m128i partner =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + p));
-  const __m128i y = _mm_or_si128(_mm_and_si128(here, upper),
-                                 _mm_and_si128(next, lower));
-  const __m128i odd = _mm_srai_epi32(_mm_slli_epi32(y, 31), 31);
-  const __m128i word = _mm_xor_si128(
-      _mm_xor_si128(partner, _mm_srli_epi32(y, 1)), _mm_and_si128(odd, mag));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(mt + k), word);
-}
-
-// Tempers words k to k + 3 and stores their outputs times 2^-32. SSE2
-// converts only signed integers: y - 2^31 converts exactly, scaling by
-// 2^-32 is exact, and adding 0.5 back is exact because the sum, a multiple
-// of 2^-32 below 1, is a double.
-inline void deliver4(int k) {
-  __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mt + k));
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7),
-                                     _mm_set1_epi32(static_cast<int>(0x9d2c5680u))));
-  y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15),
-                                     _mm_set1_epi32(static_cast<int>(0xefc60000u))));
-  y = _mm_xor_si128(y, _mm_srli_epi32(y, 18));
-  const __m128i s = _mm_xor_si128(y, _mm_set1_epi32(static_cast<int>(UPPER_MASK)));
-  const __m128d scale = _mm_set1_pd(1.0 / 4294967296.0);
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(s), scale), half);
-  const __m128d hi = _mm_add_pd(
-      _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(s, 0xee)), scale), half);
-  _mm_storeu_pd(block + k, lo);
-  _mm_storeu_pd(block + k + 2, hi);
-}
-#endif
-
-#if defined(DRAVEL_AVX2_PATH)
-#define DRAVEL_AVX2 __attribute__((target("avx2")))
-
-// twist4 eight words at a time.
-DRAVEL_AVX2 inline void twist8(int k, int p) {
-  const __m256i upper = _mm256_set1_epi32(static_cast<int>(UPPER_MASK));
-  const __m256i lower = _mm256_set1_epi32(static_cast<int>(LOWER_MASK));
-  const __m256i mag = _mm256_set1_epi32(static_cast<int>(mag01[1]));
-  const __m256i here =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k));
-  const __m256i next =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k + 1));
-  const __m256i partner =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + p));
-  const __m256i y = _mm256_or_si256(_mm256_and_si256(here, upper),
-                                    _mm256_and_si256(next, lower));
-  const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(y, 31), 31);
-  const __m256i word =
-      _mm256_xor_si256(_mm256_xor_si256(partner, _mm256_srli_epi32(y, 1)),
-                       _mm256_and_si256(odd, mag));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(mt + k), word);
-}
-
-// deliver4 eight words at a time: the same exact steps, four doubles per
-// multiply and add.
-DRAVEL_AVX2 inline void deliver8(int k) {
-  __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mt + k));
-  y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
-  y = _mm256_xor_si256(
-      y, _mm256_and_si256(_mm256_slli_epi32(y, 7),
-                          _mm256_set1_epi32(static_cast<int>(0x9d2c5680u))));
-  y = _mm256_xor_si256(
-      y, _mm256_and_si256(_mm256_slli_epi32(y, 15),
-                          _mm256_set1_epi32(static_cast<int>(0xefc60000u))));
-  y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
-  const __m256i s =
-      _mm256_xor_si256(y, _mm256_set1_epi32(static_cast<int>(UPPER_MASK)));
-  const __m256d scale = _mm256_set1_pd(1.0 / 4294967296.0);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d lo = _mm256_add_pd(
-      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(s)), scale),
-      half);
-  const __m256d hi = _mm256_add_pd(
-      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1)), scale),
-      half);
-  _mm256_storeu_pd(block + k, lo);
-  _mm256_storeu_pd(block + k + 4, hi);
-}
-
-// Words 0 to N - 2 and the whole block's outputs. In groups of eight:
-// words 0 to 223 (28 groups) take partners 397 to 620, all still
-// unwritten, as in the one-at-a-time loop, where word 226 is the last to
-// read an unwritten partner (623); words 227 to 618 (49 groups) take
-// partners 0 to 391, each at least 220 words below its group, so written
-// by an earlier group. Each group reads word k + 8 before anything writes
-// it. The three words between and the four after go one at a time.
-DRAVEL_AVX2 void regenerate_avx2() {
+// The published loop, one word at a time.
+void regenerate_plain() {
   int k = 0;
-  for (; k < 224; k += 8) twist8(k, k + M);
   for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k + 8 <= N - 1; k += 8) twist8(k, k + (M - N));
   for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  static_assert(N % 8 == 0, "the delivery has no tail");
-  for (k = 0; k < N; k += 8) deliver8(k);
-}
-#endif
-
-#if defined(DRAVEL_AVX512_PATH)
-// GCC 12's own AVX-512 header trips -Wuninitialized in its shift
-// intrinsics (an undefined source operand that is never read).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#define DRAVEL_AVX512 __attribute__((target("avx512f")))
-
-// twist4 sixteen words at a time.
-DRAVEL_AVX512 inline void twist16(int k, int p) {
-  const __m512i upper = _mm512_set1_epi32(static_cast<int>(UPPER_MASK));
-  const __m512i lower = _mm512_set1_epi32(static_cast<int>(LOWER_MASK));
-  const __m512i mag = _mm512_set1_epi32(static_cast<int>(mag01[1]));
-  const __m512i here = _mm512_loadu_si512(mt + k);
-  const __m512i next = _mm512_loadu_si512(mt + k + 1);
-  const __m512i partner = _mm512_loadu_si512(mt + p);
-  const __m512i y = _mm512_or_si512(_mm512_and_si512(here, upper),
-                                    _mm512_and_si512(next, lower));
-  const __m512i odd = _mm512_srai_epi32(_mm512_slli_epi32(y, 31), 31);
-  const __m512i word =
-      _mm512_xor_si512(_mm512_xor_si512(partner, _mm512_srli_epi32(y, 1)),
-                       _mm512_and_si512(odd, mag));
-  _mm512_storeu_si512(mt + k, word);
-}
-
-// Tempers sixteen words and stores their outputs times 2^-32. AVX-512
-// converts unsigned integers directly; the conversion and the scaling by
-// 2^-32 are exact, so the doubles are those of deliver4.
-DRAVEL_AVX512 inline void deliver16(int k) {
-  __m512i y = _mm512_loadu_si512(mt + k);
-  y = _mm512_xor_si512(y, _mm512_srli_epi32(y, 11));
-  y = _mm512_xor_si512(
-      y, _mm512_and_si512(_mm512_slli_epi32(y, 7),
-                          _mm512_set1_epi32(static_cast<int>(0x9d2c5680u))));
-  y = _mm512_xor_si512(
-      y, _mm512_and_si512(_mm512_slli_epi32(y, 15),
-                          _mm512_set1_epi32(static_cast<int>(0xefc60000u))));
-  y = _mm512_xor_si512(y, _mm512_srli_epi32(y, 18));
-  const __m512d scale = _mm512_set1_pd(1.0 / 4294967296.0);
-  const __m512d lo =
-      _mm512_mul_pd(_mm512_cvtepu32_pd(_mm512_castsi512_si256(y)), scale);
-  const __m512d hi = _mm512_mul_pd(
-      _mm512_cvtepu32_pd(_mm512_extracti64x4_epi64(y, 1)), scale);
-  _mm512_storeu_pd(block + k, lo);
-  _mm512_storeu_pd(block + k + 8, hi);
-}
-
-// regenerate_avx2's plan in groups of sixteen: words 0 to 223 (14 groups)
-// take partners 397 to 620, still unwritten; words 227 to 610 (24 groups)
-// take partners 0 to 383, each 227 words below, so written by an earlier
-// group. Each group reads word k + 16 before anything writes it. The
-// three words between and the twelve after go one at a time.
-DRAVEL_AVX512 void regenerate_avx512() {
-  int k = 0;
-  for (; k < 224; k += 16) twist16(k, k + M);
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k + 16 <= N - 1; k += 16) twist16(k, k + (M - N));
-  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
-  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  static_assert(N % 16 == 0, "the delivery has no tail");
-  for (k = 0; k < N; k += 16) deliver16(k);
-}
-#pragma GCC diagnostic pop
-#endif
-
-// The whole block on the baseline: SSE2 where the build has it, else one
-// word at a time.
-void regenerate_baseline() {
-  int k = 0;
-#if defined(DRAVEL_SSE2_PATH)
-  // Words 0 to 223 take partners 397 to 620, all still unwritten; words
-  // 227 to 622 (99 groups of four) take partners 0 to 395, each written at
-  // least 224 steps before. Each group reads word k + 4 before anything
-  // writes it, as the one-at-a-time loop does.
-  for (; k < 224; k += 4) twist4(k, k + M);
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k < N - 1; k += 4) twist4(k, k + (M - N));
-#else
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
-#endif
-  mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-
-#if defined(DRAVEL_SSE2_PATH)
-  for (k = 0; k < N; k += 4) deliver4(k);
-#else
   // 2^-32 exactly; every output converts to a double without rounding.
   for (k = 0; k < N; ++k)
     block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
-#endif
 }
+void regenerate_baseline() { regenerate_plain(); }
+#endif
 
 }  // namespace
 
@@ -265,7 +221,45 @@ void regenerate() {
 #endif
     regenerate_baseline();
   ++block_serial;
-  mti = 0;
+  move_to(0);
+}
+
+void judge_block() {
+  for (int w = 0; w < JUDGED_WORDS; ++w) {
+    const int first = 64 * w;
+    // N - 1 candidates lie inside the block.
+    const int count = N - 1 - first < 64 ? N - 1 - first : 64;
+    const leva::Verdicts verdicts = leva::judge(block + first, count);
+    passing[w] = verdicts.passing;
+    open[w] = verdicts.open;
+  }
+  judged_serial = block_serial;
+}
+
+namespace {
+
+// The first accepted candidate among p, p + 2, ... in the word of p,
+// settling the open candidates met on the way; -1 if there is none.
+std::ptrdiff_t settled_in_word(std::ptrdiff_t p) {
+  for (;;) {
+    const std::uint64_t ahead = candidates_ahead(passing[p >> 6], p);
+    if (ahead == 0) return -1;
+    const std::ptrdiff_t a = p + lowest_bit(ahead);
+    if (!bit_at(open, a)) return a;
+    const std::uint64_t bit = static_cast<std::uint64_t>(1) << (a & 63);
+    open[a >> 6] &= ~bit;
+    if (!leva::accepts(block[a], block[a + 1])) passing[a >> 6] &= ~bit;
+  }
+}
+
+}  // namespace
+
+std::ptrdiff_t accepted_settling(std::ptrdiff_t p) {
+  const std::ptrdiff_t a = settled_in_word(p);
+  if (a >= 0) return a;
+  // The next word's first position of p's parity.
+  const std::ptrdiff_t next = ((p >> 6) + 1) * 64 + (p & 1);
+  return next < N - 1 ? settled_in_word(next) : -1;
 }
 
 }  // namespace mt19937_state
@@ -279,5 +273,5 @@ void init_genrand(unsigned long s) {
     std::uint32_t prev = mt[i - 1];
     mt[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
   }
-  mti = N;
+  move_to(N);
 }

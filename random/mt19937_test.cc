@@ -4,6 +4,7 @@
 #include <random>
 
 #include "gtest/gtest.h"
+#include "tests/support/simd_choice.h"
 
 namespace {
 
@@ -22,15 +23,21 @@ TEST(Mt19937, NeverSeededStartsAsSeed5489) {
   expect_same_stream(oracle, 2000);
 }
 
+// On every path this CPU has, each with its own twist and delivery loops.
 TEST(Mt19937, MatchesStandardEngineForSeveralSeeds) {
   const unsigned long seeds[] = {0ul, 1ul, 5489ul, 4294967295ul, 20261220ul};
-  for (unsigned long seed : seeds) {
-    SCOPED_TRACE(seed);
-    init_genrand(seed);
-    std::mt19937 oracle(static_cast<std::uint32_t>(seed));
-    // Many regenerations, including the 624-boundaries.
-    expect_same_stream(oracle, 624 * 40 + 7);
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    for (unsigned long seed : seeds) {
+      SCOPED_TRACE(seed);
+      init_genrand(seed);
+      std::mt19937 oracle(static_cast<std::uint32_t>(seed));
+      // Many regenerations, including the 624-boundaries.
+      expect_same_stream(oracle, 624 * 40 + 7);
+    }
   }
+  use_program_simd();
 }
 
 TEST(Mt19937, TenThousandthOutputOfDefaultSeed) {

@@ -2,4 +2,4 @@
 
 #include <cmath>
 
-double boostPower(double w, double a) { return std::pow(w, 1.0 / a); }
+double boost_power(double w, double a) { return std::pow(w, 1.0 / a); }

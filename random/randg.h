@@ -12,7 +12,7 @@
 
 // What a gamma draw needs of its shape, worked out before any uniform is
 // drawn. Splitting it off lets a caller that knows its shapes are valid
-// skip the check and form both shapes of a beta draw side by side.
+// skip the check, and keep the constants of many draws of one shape.
 struct GammaShape {
   double a;      // the shape asked for; the boost's exponent is 1 / a
   double d;      // working shape - 1/3
@@ -25,64 +25,34 @@ struct GammaShape {
 // (shape 0.5 written as a literal), GCC would form w * w instead, which
 // differs from pow(w, 2.0) for about 1.35% of the uniforms w, and the
 // draws would depend on how the shape was written.
-double boostPower(double w, double a);
+double boost_power(double w, double a);
 
-// The working shape's d and c; Real is double, or double2 for two shapes.
-template <class Real>
-inline Real workingD(Real shape) {
-  return shape - 1.0 / 3.0;
-}
-inline double workingC(double d) { return 1.0 / std::sqrt(9.0 * d); }
-#if DRAVEL_DOUBLE2
-inline double2 workingC(double2 d) { return 1.0 / sqrt2(9.0 * d); }
-#endif
-
-// Shapes below 1 are drawn at a + 1, then boosted.
-inline bool isBoosted(double a) { return a < 1.0; }
+// The working shape: shapes below 1 are drawn at a + 1, then boosted.
 // a + 0.0 is a for a > 0, so the working shape is a sum with 1 or 0,
 // which the compiler forms without a branch on the shape.
-inline double workingShape(double a) { return a + (isBoosted(a) ? 1.0 : 0.0); }
+inline bool is_boosted(double a) { return a < 1.0; }
+inline double working_shape(double a) {
+  return a + (is_boosted(a) ? 1.0 : 0.0);
+}
 
-// gammaShape(a) for a caller that kept d and c from an earlier one.
-inline GammaShape gammaShapeKept(double a, double d, double c) {
+// gamma_shape(a) for a caller that kept d and c from an earlier one.
+inline GammaShape gamma_shape_kept(double a, double d, double c) {
   GammaShape g;
   g.a = a;
-  g.boosted = isBoosted(a);
+  g.boosted = is_boosted(a);
   g.d = d;
   g.c = c;
   return g;
 }
 
 // For a > 0 only.
-inline GammaShape gammaShape(double a) {
-  const double d = workingD(workingShape(a));
-  return gammaShapeKept(a, d, workingC(d));
-}
-
-#if DRAVEL_DOUBLE2
-// d and c of two shapes, the same operations on each; the two square roots
-// and the two divisions take one instruction each.
-inline void workingConstants(double a, double b, double2* d, double2* c) {
-  *d = workingD(double2{workingShape(a), workingShape(b)});
-  *c = workingC(*d);
-}
-#endif
-
-// gammaShape of both shapes of a beta draw.
-inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
-#if DRAVEL_DOUBLE2
-  double2 d, c;
-  workingConstants(a, b, &d, &c);
-  *ga = gammaShapeKept(a, d[0], c[0]);
-  *gb = gammaShapeKept(b, d[1], c[1]);
-#else
-  *ga = gammaShape(a);
-  *gb = gammaShape(b);
-#endif
+inline GammaShape gamma_shape(double a) {
+  const double d = working_shape(a) - 1.0 / 3.0;
+  return gamma_shape_kept(a, d, 1.0 / std::sqrt(9.0 * d));
 }
 
 // Whether the candidate is accepted without a logarithm: by the squeeze,
-// or by the bounds. For one candidate, or (double2, double4) two or four.
+// or by the bounds. For one candidate, or (double4) four side by side.
 //
 // The squeeze constant is 0.331, ten times the paper's 0.0331: it accepts
 // less, so about 30% of candidates go on to the logarithm test, and most of
@@ -90,13 +60,14 @@ inline void gammaShapes(double a, double b, GammaShape* ga, GammaShape* gb) {
 // evaluated and combined without a branch: the squeeze alone would miss
 // for 30% of candidates, unpredictably.
 template <class Real>
-inline auto quickAccept(Real u, Real z2, Real b, Real v, Real d) {
+inline auto quick_accept(Real u, Real z2, Real b, Real v, Real d) {
   return either(u <= 1.0 - 0.331 * z2 * z2,
-                logTestSurelyAccepts(u, z2, b, v, d));
+                log_test_surely_accepts(u, z2, b, v, d));
 }
 
-// One gamma draw for a prepared shape; randg(a) is randgShaped(gammaShape(a)).
-inline double randgShaped(const GammaShape& g) {
+// One gamma draw for a prepared shape, the plain way: randg(a) is
+// randg_shaped(gamma_shape(a)).
+inline double randg_shaped(const GammaShape& g) {
   const double d = g.d;
   const double c = g.c;
   for (;;) {
@@ -109,11 +80,12 @@ inline double randgShaped(const GammaShape& g) {
     const double u = realRand();
     const double z2 = z * z;
     // u = 0 gives log(u) = -inf, which accepts; never a NaN.
-    if (quickAccept(u, z2, b, v, d) || std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
+    if (quick_accept(u, z2, b, v, d) ||
+        std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v))) {
       if (!g.boosted) return d * v;
       double w;
       do w = realRand(); while (w == 0.0);
-      return boostPower(w, g.a) * d * v;
+      return boost_power(w, g.a) * d * v;
     }
   }
 }
@@ -122,7 +94,7 @@ inline double randgShaped(const GammaShape& g) {
 inline double randg(double a) {
   // !(a > 0) also catches NaN.
   if (!(a > 0.0)) return NAN;
-  return randgShaped(gammaShape(a));
+  return randg_shaped(gamma_shape(a));
 }
 
 #endif

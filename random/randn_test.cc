@@ -1,8 +1,8 @@
-// The block's lookup of accepted Leva pairs against the pair test applied
-// one pair at a time, on blocks crowded with pairs between the two
+// The block's lookup of accepted Leva candidates against the test of one
+// candidate at a time, on blocks crowded with candidates between the two
 // quadratic bounds, whose fate is settled only when a lookup needs it, and
-// with pairs just either side of the bounds, where the judging in single
-// precision must leave the pair open.
+// with candidates just either side of the bounds, where the judging in
+// single precision must leave the candidate open.
 #include "random/randn.h"
 
 #include <algorithm>
@@ -17,8 +17,8 @@ namespace {
 
 using mt19937_state::N;
 
-// Leva's test of one pair (divisor u, second uniform V), written out.
-bool pair_accepted(double u, double V) {
+// Leva's test of one candidate (divisor u, second uniform V), written out.
+bool candidate_accepted(double u, double V) {
   if (u == 0.0) return false;
   const double v = 1.7156 * (V - 0.5);
   const double x = u - 0.449871;
@@ -29,18 +29,18 @@ bool pair_accepted(double u, double V) {
   return v * v <= -4.0 * u * u * std::log(u);
 }
 
-// The first accepted pair among p, p + 2, ... in p's 64-pair word and the
-// next, by the test above; -1 when none.
+// The first accepted candidate among p, p + 2, ... in the 64-candidate
+// word of p and the next, by the test above; -1 when none.
 int first_accepted(int p) {
   const double* block = mt19937_state::block;
   for (int a = p; a >> 6 <= (p >> 6) + 1 && a + 1 < N; a += 2)
-    if (pair_accepted(block[a], block[a + 1])) return a;
+    if (candidate_accepted(block[a], block[a + 1])) return a;
   return -1;
 }
 
 double grid(double x) { return std::floor(x * 4294967296.0) / 4294967296.0; }
 
-// A block whose pairs at even positions lie between the bounds or close
+// A block whose candidates at even positions lie between the bounds or close
 // to them one time in three, with zero divisors sprinkled in.
 void crowd_the_band(std::mt19937* engine) {
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -68,7 +68,7 @@ void crowd_the_band(std::mt19937* engine) {
   }
 }
 
-// Q of the pair at k, as the loop forms it.
+// Q of the candidate at k, as the loop forms it.
 double quadratic_at(int k) {
   const double* block = mt19937_state::block;
   const double x = block[k] - 0.449871;
@@ -76,7 +76,7 @@ double quadratic_at(int k) {
   return x * x + y * (0.196 * y - 0.25472 * x);
 }
 
-// A block whose pairs at even positions have Q at a bound plus an offset
+// A block whose candidates at even positions have Q at a bound plus an offset
 // from 1e-9 to 1e-4 either way: for a divisor u, 0.196 y^2 - 0.25472 x y +
 // x^2 = Q is solved for y, and V is taken from |v| = y - 0.386595 on
 // either side of 0.5, then put on the grid of 2^-32. Every value is a
@@ -108,7 +108,7 @@ void straddle_the_bounds(std::mt19937* engine) {
   }
 }
 
-// Whether the quadratic bounds leave the pair at k open.
+// Whether the quadratic bounds leave the candidate at k open.
 bool in_band(int k) {
   const double* block = mt19937_state::block;
   const double x = block[k] - 0.449871;
@@ -117,7 +117,7 @@ bool in_band(int k) {
   return Q > 0.27597 && Q <= 0.27846;
 }
 
-TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
+TEST(RandnLookup, FindsTheCandidateThatTheCandidateTestAccepts) {
   std::mt19937 engine(20261220u);
   int band_accepted = 0, band_rejected = 0, none = 0;
   for (int round = 0; round < 40; ++round) {
@@ -125,13 +125,13 @@ TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
     for (int k = 0; k + 1 < N; ++k)
       if (in_band(k)) {
         const double* block = mt19937_state::block;
-        ++(pair_accepted(block[k], block[k + 1]) ? band_accepted
+        ++(candidate_accepted(block[k], block[k + 1]) ? band_accepted
                                                  : band_rejected);
       }
     // A new serial, so the crowded block is judged afresh.
     ++mt19937_state::block_serial;
-    leva_state::judge_current();
-    // Lookups in a random order, so that open pairs are settled by lookups
+    mt19937_state::judge_current();
+    // Lookups in a random order, so that open candidates are settled by lookups
     // from either side of them, then all again on the settled bitmaps.
     std::vector<int> order(N);
     for (int p = 0; p < N; ++p) order[p] = p;
@@ -140,20 +140,20 @@ TEST(RandnLookup, FindsThePairThatThePairTestAccepts) {
       for (int p : order) {
         const int expected = first_accepted(p);
         if (expected < 0) ++none;
-        ASSERT_EQ(expected, leva_state::accepted_from(p))
+        ASSERT_EQ(expected, mt19937_state::accepted_from(p))
             << "from " << p << ", pass " << pass;
       }
   }
-  // The fixture must reach every case: open pairs that the logarithm
-  // accepts and rejects, and words with no accepted pair ahead.
+  // The fixture must reach every case: open candidates that the logarithm
+  // accepts and rejects, and words with no accepted candidate ahead.
   EXPECT_GT(band_accepted, 1000);
   EXPECT_GT(band_rejected, 1000);
   EXPECT_GT(none, 100);
 }
 
-TEST(RandnLookup, PairsJustEitherSideOfABoundGoTheirOwnWay) {
+TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
   std::mt19937 engine(7u);
-  // Pairs within 2^-16 of a bound, the margin's scale, on either side of
+  // Candidates within 2^-16 of a bound, the margin's scale, on either side of
   // either bound.
   int near[2][2] = {{0, 0}, {0, 0}};
   for (int round = 0; round < 40; ++round) {
@@ -166,23 +166,23 @@ TEST(RandnLookup, PairsJustEitherSideOfABoundGoTheirOwnWay) {
       }
     }
     ++mt19937_state::block_serial;
-    leva_state::judge_current();
+    mt19937_state::judge_current();
     // Whatever the judging settles by the bounds alone lies on that side of
-    // the bound as the loop forms Q: a pair is surely accepted only inside
+    // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
     for (int k = 0; k + 1 < N; ++k) {
-      const bool passing = leva_state::bit_at(leva_state::passing, k);
-      const bool unsettled = leva_state::bit_at(leva_state::unsettled, k);
+      const bool passing = mt19937_state::bit_at(mt19937_state::passing, k);
+      const bool open = mt19937_state::bit_at(mt19937_state::open, k);
       const double Q = quadratic_at(k);
-      if (passing && !unsettled) {
-        ASSERT_LE(Q, 0.27597) << "pair " << k;
+      if (passing && !open) {
+        ASSERT_LE(Q, 0.27597) << "candidate " << k;
       }
       if (!passing) {
-        ASSERT_GT(Q, 0.27846) << "pair " << k;
+        ASSERT_GT(Q, 0.27846) << "candidate " << k;
       }
     }
     for (int p = 0; p < N; ++p)
-      ASSERT_EQ(first_accepted(p), leva_state::accepted_from(p))
+      ASSERT_EQ(first_accepted(p), mt19937_state::accepted_from(p))
           << "from " << p;
   }
   for (int i = 0; i < 2; ++i)

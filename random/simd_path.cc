@@ -28,16 +28,4 @@ bool avx512_available() {
 bool avx2 = avx2_available();
 bool avx512 = avx512_available();
 
-bool use_avx2(bool want) {
-  avx512 = false;
-  avx2 = want && avx2_available();
-  return avx2;
-}
-
-bool use_avx512(bool want) {
-  avx2 = avx2_available();
-  avx512 = want && avx512_available();
-  return avx512;
-}
-
 }  // namespace simd_path

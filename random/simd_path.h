@@ -1,5 +1,5 @@
 // Which instructions the generator's block loops (the twist, the delivery
-// and the judging of Leva's pairs) run on: the SSE2 baseline, AVX2 or
+// and the judging of Leva's candidates) run on: the SSE2 baseline, AVX2 or
 // AVX-512; the rounds run on the baseline or AVX2. Every path performs the
 // same IEEE operations in the same order, so the choice changes speed,
 // never a bit of the stream.
@@ -16,26 +16,20 @@
 // attribute. Not on 32-bit Windows: its stack only promises 4-byte
 // alignment, and a spilled 32-byte register there is not worth the risk.
 #if defined(__GNUC__) && defined(__SSE2__) && \
-    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) && \
+    !defined(DRAVEL_PLAIN)
 #define DRAVEL_AVX2_PATH 1
 #define DRAVEL_AVX512_PATH 1
 #endif
 
 namespace simd_path {
-// Set before main from the CPU; read once per block or run. avx512 implies
-// avx2.
+// Set before main from the CPU (a test may choose a narrower path); read
+// once per block or run. avx512 implies avx2.
 extern bool avx2;
 extern bool avx512;
 // Whether the CPU running this build can take the AVX2 or AVX-512 path.
 bool avx2_available();
 bool avx512_available();
-// For tests only: asks for the AVX2 path (true) or the baseline (false), in
-// either case without AVX-512, and returns whether AVX2 is now in use.
-bool use_avx2(bool want);
-// For tests only: asks for the AVX-512 block loops (true) or not (false),
-// with AVX2 wherever the CPU has it, and returns whether AVX-512 is now in
-// use. use_avx512(true) is the program's own choice.
-bool use_avx512(bool want);
 }  // namespace simd_path
 
 #endif

@@ -1,5 +1,5 @@
-// The AVX2 and AVX-512 block loops against the SSE2 ones, on the same
-// states: every delivered double and every bit of the Leva bitmap must
+// The AVX2 and AVX-512 block loops against the baseline ones, on the same
+// states: every delivered double and every bit of the judgement must
 // agree. The other tests of the generator and the variates check whichever
 // path this CPU runs against independent oracles; this one ties the paths
 // together.
@@ -14,44 +14,37 @@
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
+#include "tests/support/simd_choice.h"
 
 namespace {
 
 using mt19937_state::N;
-using leva_state::WORDS;
+using mt19937_state::JUDGED_WORDS;
 
 struct Blocks {
   std::vector<double> words;
-  // Each bitmap word's passing and unsettled bits, in turn.
+  // Each bitmap word's passing and open bits, in turn.
   std::vector<std::uint64_t> bits;
 };
 
 // The judgement of the block, both bitmaps of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
-  for (int w = 0; w < WORDS; ++w) {
-    bits.push_back(leva_state::passing[w]);
-    bits.push_back(leva_state::unsettled[w]);
+  for (int w = 0; w < JUDGED_WORDS; ++w) {
+    bits.push_back(mt19937_state::passing[w]);
+    bits.push_back(mt19937_state::open[w]);
   }
   return bits;
 }
 
-enum Path { SSE2, AVX2, AVX512 };
-
-// Selects a path; false if this CPU or build cannot take it.
-bool use_path(Path path) {
-  if (path == AVX512) return simd_path::use_avx512(true);
-  return simd_path::use_avx2(path == AVX2) == (path == AVX2);
-}
-
 // Regenerates and judges `count` blocks from `seed` on the chosen path.
-Blocks run_blocks(Path path, std::uint32_t seed, int count) {
-  EXPECT_TRUE(use_path(path));
+Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
+  EXPECT_TRUE(use_simd(path));
   Blocks out;
   init_genrand(seed);
   for (int i = 0; i < count; ++i) {
     mt19937_state::regenerate();
-    leva_state::judge_block();
+    mt19937_state::judge_block();
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
     const std::vector<std::uint64_t> bits = judgement();
@@ -63,17 +56,17 @@ Blocks run_blocks(Path path, std::uint32_t seed, int count) {
 // Every wide path judges the block as it stands as the baseline does.
 void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
-  simd_path::use_avx2(false);
-  leva_state::judge_block();
+  use_simd(Simd::BASELINE);
+  mt19937_state::judge_block();
   const std::vector<std::uint64_t> baseline = judgement();
-  for (Path path : {AVX2, AVX512}) {
-    if (!use_path(path)) continue;
-    SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
-    leva_state::judge_block();
+  for (Simd path : {Simd::AVX2, Simd::AVX512}) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    mt19937_state::judge_block();
     const std::vector<std::uint64_t> wide = judgement();
     for (std::size_t i = 0; i < baseline.size(); ++i)
       EXPECT_EQ(baseline[i], wide[i])
-          << "bitmap word " << i / 2 << (i % 2 ? ", unsettled" : ", passing");
+          << "bitmap word " << i / 2 << (i % 2 ? ", open" : ", passing");
   }
 }
 
@@ -85,7 +78,7 @@ class SimdPath : public ::testing::Test {
   }
   // Back to the path the program would pick, with a fresh stream.
   void TearDown() override {
-    simd_path::use_avx512(true);
+    use_program_simd();
     init_genrand(5489u);
   }
 };
@@ -95,25 +88,25 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
   const int count = 3000;
   for (std::uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
-    const Blocks sse2 = run_blocks(SSE2, seed, count);
-    for (Path path : {AVX2, AVX512}) {
-      if (path == AVX512 && !simd_path::avx512_available()) continue;
-      SCOPED_TRACE(path == AVX2 ? "AVX2" : "AVX-512");
+    const Blocks sse2 = run_blocks(Simd::BASELINE, seed, count);
+    for (Simd path : {Simd::AVX2, Simd::AVX512}) {
+      if (path == Simd::AVX512 && !simd_path::avx512_available()) continue;
+      SCOPED_TRACE(simd_name(path));
       const Blocks wide = run_blocks(path, seed, count);
       ASSERT_EQ(0, std::memcmp(sse2.words.data(), wide.words.data(),
                                sse2.words.size() * sizeof(double)));
       for (std::size_t i = 0; i < sse2.bits.size(); ++i)
         ASSERT_EQ(sse2.bits[i], wide.bits[i])
-            << "block " << i / (2 * WORDS) << ", bitmap word "
-            << i / 2 % WORDS << (i % 2 ? ", unsettled" : ", passing");
+            << "block " << i / (2 * JUDGED_WORDS) << ", bitmap word "
+            << i / 2 % JUDGED_WORDS << (i % 2 ? ", open" : ", passing");
     }
   }
 }
 
 // Blocks no seed is likely to give: a zero divisor (which only the plain
-// test may judge), pairs close to the judging's thresholds, and the extremes
-// 0 and 1 - 2^-32, at every offset within a vector and at the end of the
-// block, where the last vector reaches past the last pair.
+// test may judge), candidates close to the judging's thresholds, and the
+// extremes 0 and 1 - 2^-32, at every offset within a vector and at the end
+// of the block, where the last vector reaches past the last candidate.
 TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   std::mt19937 engine(99u);
   double* block = mt19937_state::block;
@@ -121,7 +114,7 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     block[k] = (k % 5 == 2) ? 0.0 : engine() / 4294967296.0;
   expect_same_judgement("zeros among uniforms");
 
-  // Pairs whose Q lies within a few single-precision steps of either
+  // Candidates whose Q lies within a few single-precision steps of either
   // threshold of the judging, 2^-17 outside the band: for a divisor u,
   // solve 0.196 y^2 - 0.25472 x y + x^2 = threshold for y, take V from
   // |v| = y - 0.386595 on either side of 0.5, and round V to the grid, a
@@ -153,7 +146,7 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   }
   ASSERT_GT(below, 50);
   ASSERT_GT(above, 50);
-  expect_same_judgement("pairs at the thresholds");
+  expect_same_judgement("candidates at the thresholds");
 
   for (int k = 0; k < N; ++k)
     block[k] = (k % 3 == 0) ? 0.0 : (k % 3 == 1) ? 4294967295.0 / 4294967296.0

@@ -11,6 +11,7 @@
 #include "random/mt19937.h"
 #include "random/variates.h"
 #include "tests/reference/reference_variates.h"
+#include "tests/support/simd_choice.h"
 
 // Calls per routine in each comparison; a build that runs the tests on a
 // slow emulator can lower it.
@@ -21,6 +22,9 @@
 namespace {
 
 const long CALLS = DRAVEL_MATCH_CALLS;
+
+// The longest run of arms that a test hands to beta_run.
+const int MOST_IN_RUN = 7;
 
 bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -55,23 +59,30 @@ bool agree(double got, double want, ReferenceStream* ref, const char* call,
   return true;
 }
 
+// On every path this CPU has: the generator's block and its judgement
+// come from the path's own loops.
 TEST(VariatesMatchReference, Randn) {
-  ReferenceStream ref;
-  const std::uint32_t seeds[] = {1u, 5489u, 4294967295u};
-  long long exact_tests = 0;
-  for (std::uint32_t seed : seeds) {
-    SCOPED_TRACE(seed);
-    seed_both(&ref, seed);
-    for (long i = 0; i < CALLS / 3; ++i)
-      if (!agree(randn(), reference_randn(&ref), &ref, "randn", i)) return;
-    const ReferencePaths& p = ref.paths;
-    EXPECT_GT(p.normal_inner, 0);
-    EXPECT_GT(p.normal_outer, 0);
-    EXPECT_GT(p.normal_exact_accept, 0);
-    EXPECT_GT(p.normal_exact_reject, 0);
-    exact_tests += p.normal_exact_accept + p.normal_exact_reject;
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    ReferenceStream ref;
+    const std::uint32_t seeds[] = {1u, 5489u, 4294967295u};
+    long long exact_tests = 0;
+    for (std::uint32_t seed : seeds) {
+      SCOPED_TRACE(seed);
+      seed_both(&ref, seed);
+      for (long i = 0; i < CALLS / 3; ++i)
+        if (!agree(randn(), reference_randn(&ref), &ref, "randn", i)) return;
+      const ReferencePaths& p = ref.paths;
+      EXPECT_GT(p.normal_inner, 0);
+      EXPECT_GT(p.normal_outer, 0);
+      EXPECT_GT(p.normal_exact_accept, 0);
+      EXPECT_GT(p.normal_exact_reject, 0);
+      exact_tests += p.normal_exact_accept + p.normal_exact_reject;
+    }
+    EXPECT_GT(exact_tests, CALLS / 200);
   }
-  EXPECT_GT(exact_tests, CALLS / 200);
+  use_program_simd();
 }
 
 // The shapes a table gives (count + 0.5), shape 1, and one shape far from
@@ -117,90 +128,75 @@ TEST(VariatesMatchReference, BetaFnOverTableShapes) {
   EXPECT_GT(ref.paths.gamma_log_reject, 0);
 }
 
-// betaPaired either draws exactly what the plain beta draw gives, or
-// declines without moving the stream; both happen, the drawing far more
-// often. (The comparison's extra output after each call moves the next call
-// to a new alignment, so pairs meet the ends of bitmap words and blocks.)
-TEST(VariatesMatchReference, PairedBetaDrawsThePlainDrawOrNothing) {
-  const int counts[][2] = {{0, 0}, {0, 20}, {3, 10}, {1, 2}, {30, 1000},
-                           {1000, 1000000}};
-  const int n_rows = sizeof counts / sizeof counts[0];
-  ReferenceStream ref;
-  seed_both(&ref, 4242u);
-  long drawn = 0, declined = 0;
-  for (long i = 0; i < CALLS / 4; ++i) {
-    const int* row = counts[i % n_rows];
-    const double a = row[0] + 0.5;
-    const double b = (row[1] - row[0]) + 0.5;
-    GammaShape ga, gb;
-    gammaShapes(a, b, &ga, &gb);
-    double draw;
-    if (betaPaired(ga, gb, &draw)) {
-      ++drawn;
-      if (!agree(draw, reference_beta(&ref, a, b), &ref, "betaPaired", i))
-        return;
-    } else {
-      ++declined;
-      // Nothing drawn on either side: the next outputs must still agree.
-      if (!agree(0.0, 0.0, &ref, "a declining betaPaired", i)) return;
+// A run of arms drawn by beta_run, held to reference_beta arm by arm and
+// then to the reference's place in the stream; fails the test and returns
+// false at the first difference.
+bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
+                const char* call, long index) {
+  BetaArm arms[MOST_IN_RUN];
+  double draws[MOST_IN_RUN];
+  for (int k = 0; k < count; ++k)
+    beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
+  beta_run(arms, count, draws);
+  for (int k = 0; k < count; ++k) {
+    const double want = reference_beta(ref, shapes[k][0], shapes[k][1]);
+    if (!same_bits(draws[k], want)) {
+      ADD_FAILURE() << call << " #" << index << ", arm " << k << " of "
+                    << count << ": " << draws[k] << " instead of " << want
+                    << " (" << ref->drawn << " uniforms in)";
+      return false;
     }
   }
-  EXPECT_GT(drawn, 4 * declined);
-  EXPECT_GT(declined, 0);
+  return agree(0.0, 0.0, ref, call, index);
 }
 
-// betaPairedTwice draws, in order, as many of its two draws as took the
-// common course, each exactly the plain draw, and moves the stream past
-// those only. All three outcomes occur.
-TEST(VariatesMatchReference, TwoPairedBetasDrawThePlainDrawsInOrder) {
-  const int counts[][2] = {{0, 0},   {0, 20},     {3, 10}, {1, 2},
-                           {30, 1000}, {1000, 1000000}, {7, 7}};
+// Runs of 1 to MOST_IN_RUN arms, their shapes mixed as a table mixes them,
+// on every path this CPU has: each run's draws are the plain draws in
+// order, and the stream stands where the plain draws leave it. Odd and
+// even runs, and the extra output after each, move the four lanes and the
+// look-ahead across the ends of bitmap words and blocks.
+TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
+  const int counts[][2] = {{0, 0},     {0, 20},          {3, 10}, {1, 2},
+                           {30, 1000}, {1000, 1000000},  {7, 7},  {20, 20}};
   const int n_rows = sizeof counts / sizeof counts[0];
-  ReferenceStream ref;
-  seed_both(&ref, 777u);
-  long outcomes[3] = {0, 0, 0};
-  for (long i = 0; i < CALLS / 4; ++i) {
-    double a[2], b[2];
-    GammaShape ga[2], gb[2];
-    for (int k = 0; k < 2; ++k) {
-      const int* row = counts[(i + 3 * k) % n_rows];
-      a[k] = row[0] + 0.5;
-      b[k] = (row[1] - row[0]) + 0.5;
-      gammaShapes(a[k], b[k], &ga[k], &gb[k]);
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    ReferenceStream ref;
+    seed_both(&ref, 777u);
+    long arms_drawn = 0;
+    for (long i = 0; arms_drawn < CALLS / 4; ++i) {
+      const int count = 1 + static_cast<int>(i % MOST_IN_RUN);
+      double shapes[MOST_IN_RUN][2];
+      for (int k = 0; k < count; ++k) {
+        const int* row = counts[(i + 3 * k) % n_rows];
+        shapes[k][0] = row[0] + 0.5;
+        shapes[k][1] = (row[1] - row[0]) + 0.5;
+      }
+      if (!run_agrees(shapes, count, &ref, "beta_run", i)) return;
+      arms_drawn += count;
     }
-    double draws[2];
-    const int drawn =
-        betaPairedTwice(ga[0], gb[0], ga[1], gb[1], &draws[0], &draws[1]);
-    ASSERT_TRUE(drawn >= 0 && drawn <= 2) << drawn;
-    ++outcomes[drawn];
-    for (int k = 0; k < drawn; ++k) {
-      const double want = reference_beta(&ref, a[k], b[k]);
-      ASSERT_TRUE(same_bits(draws[k], want))
-          << "call " << i << ", draw " << k << ": " << draws[k]
-          << " instead of " << want;
-    }
-    // After the draws made, and past nothing else, the streams agree.
-    if (!agree(0.0, 0.0, &ref, "betaPairedTwice", i)) return;
+    EXPECT_GT(ref.paths.gamma_boosted, 0);
+    EXPECT_GT(ref.paths.gamma_log_reject, 0);
+    EXPECT_GT(ref.paths.gamma_dropped_normal, 0);
   }
-  EXPECT_GT(outcomes[2], 2 * (outcomes[0] + outcomes[1]));
-  EXPECT_GT(outcomes[1], 0);
-  EXPECT_GT(outcomes[0], 0);
+  use_program_simd();
 }
 
-// gammaShapes forms, lane by lane, exactly what gammaShape forms.
-TEST(VariatesMatchReference, PairedShapesAreTheSingleShapes) {
+// beta_arm keeps, shape by shape, exactly what gamma_shape forms.
+TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
   const double shapes[] = {0.5, 0.3, 1.0, 1.5, 2.5, 20.5, 1e6 + 0.5,
                            2147483647.5, 7.25};
   for (double a : shapes) {
     for (double b : shapes) {
-      GammaShape ga, gb;
-      gammaShapes(a, b, &ga, &gb);
-      const GammaShape sa = gammaShape(a);
-      const GammaShape sb = gammaShape(b);
-      EXPECT_TRUE(same_bits(ga.d, sa.d) && same_bits(ga.c, sa.c) &&
-                  same_bits(gb.d, sb.d) && same_bits(gb.c, sb.c) &&
-                  ga.boosted == sa.boosted && gb.boosted == sb.boosted &&
-                  same_bits(ga.a, a) && same_bits(gb.a, b))
+      BetaArm arm;
+      beta_arm(a, b, &arm);
+      const GammaShape sa = gamma_shape(a);
+      const GammaShape sb = gamma_shape(b);
+      EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
+                  same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
+                  arm.boosted == (sa.boosted | sb.boosted << 1) &&
+                  same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
           << a << ", " << b;
     }
   }
@@ -209,48 +205,67 @@ TEST(VariatesMatchReference, PairedShapesAreTheSingleShapes) {
 // An output of exactly 0 comes once in 2^32; these streams have one (see
 // variates_test.cc). Each routine is started at several offsets before it,
 // so that the zero falls on u, on V, on an acceptance uniform and on a
-// boost uniform in turn.
+// boost uniform in turn; beta_run's runs of boosted arms put it on the
+// boost uniform of each of the four lanes.
 TEST(VariatesMatchReference, AroundAZeroOutput) {
   const struct {
     std::uint32_t seed;
     long position;
   } zeros[] = {{924340u, 3717}, {1194282u, 2458}};
   const double shapes[] = {0.5, 1.0, 1.5, 20.5};
+  // Runs for beta_run: both shapes boosted, one of them, and the last arm
+  // of an odd run alone.
+  const double boosted_run[][2] = {{0.5, 0.5}, {0.5, 1.5}, {1.5, 0.5},
+                                   {0.5, 0.5}, {20.5, 0.5}, {0.5, 20.5}};
+  const int routines = 7 + 5;
   ReferenceStream ref;
   long long zero_u = 0, boost_zero = 0;
-  for (const auto& z : zeros) {
-    for (long back = 0; back <= 12; ++back) {
-      for (int routine = 0; routine < 7; ++routine) {
-        seed_both(&ref, z.seed);
-        for (long i = 0; i < z.position - back; ++i) genrand_int32();
-        reference_skip(&ref, z.position - back);
-        // Several calls, so that whatever the first call leaves over still
-        // meets the zero in the next.
-        for (int call = 0; call < 4; ++call) {
-          bool ok;
-          if (routine == 0) {
-            ok = agree(randn(), reference_randn(&ref), &ref, "randn", call);
-          } else if (routine <= 4) {
-            const double a = shapes[routine - 1];
-            ok = agree(randg(a), reference_randg(&ref, a), &ref, "randg", call);
-          } else {
-            // The boosted shape first, then second.
-            const double a = routine == 5 ? 0.5 : 1.5;
-            const double b = 2.0 - a;
-            ok = agree(betaFn(a, b), reference_beta(&ref, a, b), &ref,
-                       "betaFn", call);
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    for (const auto& z : zeros) {
+      for (long back = 0; back <= 40; ++back) {
+        for (int routine = 0; routine < routines; ++routine) {
+          // The single routines need not go as far back.
+          if (routine < 7 && back > 12) continue;
+          seed_both(&ref, z.seed);
+          for (long i = 0; i < z.position - back; ++i) genrand_int32();
+          reference_skip(&ref, z.position - back);
+          // Several calls, so that whatever the first call leaves over
+          // still meets the zero in the next.
+          for (int call = 0; call < 4; ++call) {
+            bool ok;
+            if (routine == 0) {
+              ok = agree(randn(), reference_randn(&ref), &ref, "randn", call);
+            } else if (routine <= 4) {
+              const double a = shapes[routine - 1];
+              ok = agree(randg(a), reference_randg(&ref, a), &ref, "randg",
+                         call);
+            } else if (routine <= 6) {
+              // The boosted shape first, then second.
+              const double a = routine == 5 ? 0.5 : 1.5;
+              const double b = 2.0 - a;
+              ok = agree(betaFn(a, b), reference_beta(&ref, a, b), &ref,
+                         "betaFn", call);
+            } else {
+              // Runs of 1 to 5 arms from a different first arm each time.
+              const int count = routine - 6;
+              ok = run_agrees(boosted_run + (call % 2), count, &ref,
+                              "beta_run", call);
+            }
+            if (!ok) {
+              ADD_FAILURE() << "seed " << z.seed << ", " << back
+                            << " outputs before the zero, routine " << routine;
+              return;
+            }
           }
-          if (!ok) {
-            ADD_FAILURE() << "seed " << z.seed << ", " << back
-                          << " outputs before the zero, routine " << routine;
-            return;
-          }
+          zero_u += ref.paths.normal_zero_u;
+          boost_zero += ref.paths.gamma_boost_zero;
         }
-        zero_u += ref.paths.normal_zero_u;
-        boost_zero += ref.paths.gamma_boost_zero;
       }
     }
   }
+  use_program_simd();
   EXPECT_GT(zero_u, 0);
   EXPECT_GT(boost_zero, 0);
 }

@@ -47,35 +47,35 @@ bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The normal that randn returns for an accepted pair (u, V).
+// The normal that randn returns for an accepted candidate (u, V).
 double ratio(std::uint32_t u_out, std::uint32_t V_out) {
   const double u = u_out * TWO_TO_MINUS_32;
   const double V = V_out * TWO_TO_MINUS_32;
   return 1.7156 * (V - 0.5) / u;
 }
 
-TEST(Randn, TakesWholePairsAndReturnsTheLastPairsRatio) {
-  int calls_with_a_rejected_pair = 0;
+TEST(Randn, TakesWholeCandidatesAndReturnsTheLastOnesRatio) {
+  int calls_with_a_rejected_candidate = 0;
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     SCOPED_TRACE(seed);
     init_genrand(seed);
     const double z = randn();
     const long n = outputs_since_seed(seed, 200);
     ASSERT_GE(n, 2);
-    ASSERT_EQ(0, n % 2) << "a pair was split";
-    // u is the first of the accepted pair, the divisor.
+    ASSERT_EQ(0, n % 2) << "a candidate was split";
+    // u is the first of the accepted candidate, the divisor.
     const std::vector<std::uint32_t> out = oracle_outputs(seed, n);
     EXPECT_EQ(ratio(out[n - 2], out[n - 1]), z);
     EXPECT_TRUE(std::isfinite(z));
-    if (n > 2) ++calls_with_a_rejected_pair;
+    if (n > 2) ++calls_with_a_rejected_candidate;
   }
-  // About a quarter of first pairs fall outside the region.
-  EXPECT_GT(calls_with_a_rejected_pair, 300);
+  // About a quarter of first candidates fall outside the region.
+  EXPECT_GT(calls_with_a_rejected_candidate, 300);
 }
 
 // For a shape of 1 or more nothing is drawn after the acceptance uniform,
 // and the result is d v^3 with d from the shape itself: the last three
-// outputs are the accepted normal's pair and the uniform that accepted it.
+// outputs are the accepted normal's candidate and the uniform that accepted it.
 TEST(Randg, FromShapeOneUpEndsOnTheAcceptanceUniform) {
   const double shapes[] = {1.0, 1.5, 20.5, 1e6 + 0.5};
   for (double a : shapes) {
@@ -95,7 +95,7 @@ TEST(Randg, FromShapeOneUpEndsOnTheAcceptanceUniform) {
       EXPECT_EQ(d * v, g);
       if (n > 3) ++with_a_second_candidate;
     }
-    // Leva rejects pairs, and at small shapes Marsaglia-Tsang rejects
+    // Leva rejects candidates, and at small shapes Marsaglia-Tsang rejects
     // candidates: the check above has also seen longer calls.
     EXPECT_GT(with_a_second_candidate, 40) << "shape " << a;
   }
@@ -168,7 +168,7 @@ TEST(Variates, ShapesThatAreNotPositiveGiveNanAndDrawNothing) {
 
 // Places in the stream where the 32-bit output is exactly 0, found by a
 // search with std::mt19937 over seeds and their first 65,536 outputs. At
-// both, the normal pair just before the zero is accepted. At the first its
+// both, the normal candidate just before the zero is accepted. At the first its
 // z is small, so a zero acceptance uniform after it passes the squeeze, and
 // a shape-1.5 candidate starting three outputs before the zero ends just
 // before it, so that the zero becomes a boost uniform. At the second z is
@@ -199,9 +199,9 @@ long consumed_from(const ZeroOutput& f, long n) {
   return outputs_since_seed(f.seed, f.position + 200) - (f.position - n);
 }
 
-// u = 0 as the first of a pair has no ratio: the pair is dropped whole and
-// the next pair decides, as the reference does it.
-TEST(ZeroUniform, RandnDropsAPairWhoseDivisorIsZero) {
+// u = 0 as the first of a candidate has no ratio: the candidate is dropped
+// whole and the next candidate decides, as the reference does it.
+TEST(ZeroUniform, RandnDropsACandidateWhoseDivisorIsZero) {
   for (const ZeroOutput& f : ZEROS) {
     SCOPED_TRACE(f.seed);
     ASSERT_TRUE(is_zero_output(f));
@@ -219,7 +219,7 @@ TEST(ZeroUniform, RandnDropsAPairWhoseDivisorIsZero) {
   }
 }
 
-// From two outputs before the zero, the pair there is an accepted normal
+// From two outputs before the zero, the candidate there is an accepted normal
 // and the zero is the candidate's uniform: randg(1) must stop right after
 // it, with d v^3 from that normal.
 TEST(ZeroUniform, RandgAcceptsAZeroAcceptanceUniform) {

@@ -43,7 +43,7 @@ std::vector<double> allocate_shares(const AccuracyCase& c,
                                     std::uint32_t seed) {
   ArmRow table[4];
   std::int32_t wins[4];
-  double scratch[KEPT_PER_ARM * 4], weighted[4];
+  double scratch[4], weighted[4];
   for (int j = 0; j < c.arms; ++j) {
     table[j] = ArmRow{j + 1, c.counts[j].successes, c.counts[j].trials, 1};
     wins[j] = 0;

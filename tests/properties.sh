@@ -55,12 +55,13 @@ no_x87_arithmetic() {
 }
 # report divides each weighted value by the total (weigh sums integers,
 # and an int64 reaches a double through the x87's exact load, which is no
-# arithmetic); run_rounds holds the variates or calls them; the variates
-# are checked on their own where they are not inlined.
+# arithmetic); beta_run holds the variates or calls them; the variates are
+# checked on their own where they are not inlined.
 check_floating_point() {
   local prefix=$1 file=$2 symbol
   check "report computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z6reportPKcPK6ArmRowPKdixP${file}"
-  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z18run_rounds_cachingPK6ArmRowiPiPdi"
+  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPiPd"
+  check "the beta draws of a run do no x87 arithmetic" no_x87_arithmetic "${prefix}_Z8beta_runPK7BetaArmiPd"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
       check "$symbol computes with SSE2, not the x87" sse_arithmetic "$prefix$symbol"

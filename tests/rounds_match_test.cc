@@ -34,7 +34,7 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
     for (std::uint32_t seed : seeds) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
       std::int32_t wins[8] = {0}, reference_wins[8] = {0};
-      double scratch[KEPT_PER_ARM * 8];
+      double scratch[8];
       init_genrand(seed);
       run_rounds(c.rows, c.arms, wins, scratch);
       ReferenceStream ref;

@@ -10,8 +10,8 @@
 #include "command/rounds.h"
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
-#include "random/simd_path.h"
 #include "tests/reference/reference_variates.h"
+#include "tests/support/simd_choice.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[KEPT_PER_ARM * MOST_ARMS];
+  static double scratch[MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -93,45 +93,17 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   EXPECT_EQ(4 * (5 * 12 + 6) + 1, runs);
 }
 
-// The cache of shape constants may end anywhere in the table, even before
-// the first arm: the arms past it work their constants out at each draw,
-// and every split gives the reference's wins and stream.
-TEST(RoundsOverManyTables, SameResultWhereverTheShapeCacheEnds) {
-  const int arms = 40;
-  static ArmRow rows[arms];
-  static std::int32_t wins[arms], reference_wins[arms];
-  static double scratch[KEPT_PER_ARM * arms];
-  const std::int32_t splits[] = {0, 1, 17, arms - 1, arms, arms + 5};
-  for (int kind = 0; kind < 4; ++kind) {
-    const std::uint32_t seed = 31u + kind;
-    make_table(kind, arms, seed, rows);
-    ReferenceStream ref;
-    reference_seed(&ref, seed);
-    for (int j = 0; j < arms; ++j) reference_wins[j] = 0;
-    reference_rounds(&ref, rows, arms, reference_wins);
-    const std::uint32_t reference_next = static_cast<std::uint32_t>(ref.engine());
-    for (std::int32_t cached : splits) {
-      SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << cached
-                                      << " arms cached");
-      for (int j = 0; j < arms; ++j) wins[j] = 0;
-      init_genrand(seed);
-      run_rounds_caching(rows, arms, wins, scratch, cached);
-      for (int j = 0; j < arms; ++j)
-        ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
-      ASSERT_EQ(reference_next, genrand_int32());
-    }
-  }
-}
-
-// Where the CPU has AVX2 the tests above run the rounds compiled for it
-// (and AVX-512 block loops where it has those); these runs hold the
-// baseline build of the same rounds and loops to the reference.
-TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
-  simd_path::use_avx2(false);
+// The test above runs the program's own choice of path (AVX2 rounds, and
+// AVX-512 block loops where the CPU has them); these runs hold every path
+// that this CPU has to the reference.
+TEST(RoundsOverManyTables, SameResultOnEveryPath) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[KEPT_PER_ARM * MOST_ARMS];
+  static double scratch[MOST_ARMS];
   const int sizes[] = {3, 40, MOST_ARMS};
+  for (Simd path : EVERY_SIMD) {
+  if (!use_simd(path)) continue;
+  SCOPED_TRACE(simd_name(path));
   for (int arms : sizes) {
     // The largest table only as the mixture, for time.
     for (int kind = arms == MOST_ARMS ? 3 : 0; kind < 4; ++kind) {
@@ -149,7 +121,8 @@ TEST(RoundsOverManyTables, SameResultOnTheBaselinePath) {
       EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());
     }
   }
-  simd_path::use_avx512(true);  // the program's own choice again
+  }
+  use_program_simd();
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// Where the uniforms of a beta draw lie if the draw takes the common
+// course: each gamma takes the first Leva candidate that the block's
+// judgement accepts, and a quick test accepts it. Finding them needs only
+// the positions and the judgement, no arithmetic, so the courses of two
+// successive draws, and of the two after them, are known before any of
+// their arithmetic is done; whether the draws do take those courses is
+// for the arithmetic to say (beta_run.cc).
+#ifndef DRAVEL_RANDOM_BETA_COURSE_H
+#define DRAVEL_RANDOM_BETA_COURSE_H
+
+#include <cstddef>
+
+#include "random/mt19937.h"
+
+// The common course of one draw: X's Leva candidate, then X's u and X's
+// boost uniform if boosted; Y's likewise; `next` is the position after the
+// draw. Positions are block indices of the machine's own width, which
+// address the block without a widening step.
+struct BetaCourse {
+  std::ptrdiff_t candidate_x;
+  std::ptrdiff_t candidate_y;
+  std::ptrdiff_t next;
+};
+
+// The course of a draw that starts at `from`, for an arm's boosted bits;
+// false when a candidate is not in the bitmap words looked at or a uniform
+// falls outside the block. Needs only the positions and the judged block,
+// no arithmetic.
+inline bool beta_course(int boosted, std::ptrdiff_t from,
+                        BetaCourse* course) {
+  // Positions from N - 1 on find no candidate, so neither start is
+  // checked: `from` is at most N, and y_from at most N + 2.
+  static_assert(64 * mt19937_state::JUDGED_WORDS > mt19937_state::N + 2,
+                "every start has a bitmap word");
+  course->candidate_x = mt19937_state::accepted_from(from);
+  if (course->candidate_x < 0) return false;
+  const std::ptrdiff_t y_from = course->candidate_x + 3 + (boosted & 1);
+  course->candidate_y = mt19937_state::accepted_from(y_from);
+  if (course->candidate_y < 0) return false;
+  course->next = course->candidate_y + 3 + (boosted >> 1);
+  return course->next <= mt19937_state::N;
+}
+
+// The courses of one or two successive draws, the second from where the
+// first ends; `known` says how many of them are known, in order.
+struct TwoCourses {
+  BetaCourse first;
+  BetaCourse second;
+  int known;
+};
+
+// The courses of `draws` (1 or 2) successive draws from `from`, for the
+// boosted bits of both arms (the second's from bit 2 on).
+inline void two_courses(int boosted, int draws, std::ptrdiff_t from,
+                        TwoCourses* courses) {
+  courses->known = 0;
+  if (!beta_course(boosted & 3, from, &courses->first)) return;
+  courses->known = 1;
+  if (draws == 2 &&
+      beta_course(boosted >> 2, courses->first.next, &courses->second))
+    courses->known = 2;
+}
+
+// two_courses from where the stream stands: none when the block is used
+// up, else along the block's judgement.
+inline void courses_from_here(int boosted, int draws, TwoCourses* courses) {
+  courses->known = 0;
+  if (mt19937_state::mti >= mt19937_state::N) return;
+  mt19937_state::judge_current();
+  two_courses(boosted, draws, mt19937_state::mti, courses);
+}
+
+#endif

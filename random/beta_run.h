@@ -1,0 +1,28 @@
+// The beta draws of a run of arms, in order: the one call through which
+// the rounds draw. beta_run equals, draw for draw and position for
+// position, beta_plain (beta.h) of each arm's two shapes in turn; how it is
+// faster without drawing differently is in docs/design.md.
+#ifndef DRAVEL_RANDOM_BETA_RUN_H
+#define DRAVEL_RANDOM_BETA_RUN_H
+
+#include <cstdint>
+
+// What the draws of one arm need of its two shapes, worked out once: for
+// shape k (0 the first, 1 the second) the shape, d and c as gamma_shape
+// forms them, and in bit k of `boosted` whether that shape is boosted.
+struct BetaArm {
+  double a[2];
+  double d[2];
+  double c[2];
+  int boosted;
+};
+
+// The constants of Beta(first_shape, second_shape); both shapes > 0.
+void beta_arm(double first_shape, double second_shape, BetaArm* arm);
+
+// draws[j] = the beta draw of arms[j], for j from 0 to count - 1 in order:
+// the values that beta_plain gives for each arm's shapes in turn, from the
+// same uniforms, leaving the stream where it leaves it.
+void beta_run(const BetaArm arms[], std::int32_t count, double draws[]);
+
+#endif

@@ -1,0 +1,157 @@
+// The judgement of a block's Leva candidates, written once over the vector
+// width and compiled for each SIMD path.
+#include "random/leva.h"
+
+#include <cstring>
+
+#include "random/simd_path.h"
+
+#if defined(DRAVEL_X86_LANES)
+#include <immintrin.h>
+#endif
+
+namespace leva {
+
+namespace {
+
+// The judgement takes Q in single precision, twice as many candidates to a
+// vector as in double, and trusts it only clear of both bounds; the
+// candidates near a bound are left open, for accepts() to settle.
+//
+// Why the margin suffices: every single-precision operation, conversion
+// and constant is within a relative 2^-24 of its exact value. With u and
+// V in [0, 1], the terms stay small (|v| <= 0.86, |x| <= 0.56, y <= 1.25,
+// |q_yy y - q_xy x| <= 0.36, Q <= 0.75), and the errors add up, operation
+// by operation, to less than 9.4 * 2^-24 < 2^-20 in Q. The loop's Q in
+// double is within 2^-50 of the exact one. So a single-precision Q at
+// least 2^-17 inside a bound puts the loop's Q on the same side, with a
+// factor of 8 to spare; the margin leaves about 1 candidate in 20,000 open
+// that the bounds alone would settle.
+const Form<float> SINGLE_FORM = {
+    static_cast<float>(FORM.v_scale), 0.5f,
+    static_cast<float>(FORM.x_shift), static_cast<float>(FORM.y_shift),
+    static_cast<float>(FORM.q_yy),    static_cast<float>(FORM.q_xy)};
+const float SURELY_INNER = static_cast<float>(INNER) - 0x1p-17f;
+const float SURELY_OUTER = static_cast<float>(OUTER) + 0x1p-17f;
+
+// The lowest `count` bits, for 0 < count <= 64. The loop judges whole
+// vectors of candidates; the bits of any candidate past the last are
+// dropped.
+inline std::uint64_t first_bits(int count) {
+  return ~static_cast<std::uint64_t>(0) >> (64 - count);
+}
+
+// Bit k set where lane k's test holds; on one candidate, whether it holds.
+// Through a pointer, which a caller compiled for another target may pass
+// where it may not pass a wide vector.
+#if !DRAVEL_LANES
+inline unsigned test_bits(const bool* holds) { return *holds; }
+#else
+typedef decltype(float4{} < float4{}) tests4;
+inline unsigned test_bits(const tests4* holds) {
+#if defined(DRAVEL_X86_LANES)
+  return static_cast<unsigned>(_mm_movemask_ps((__m128)*holds));
+#else
+  const tests4 h = *holds;
+  return static_cast<unsigned>((h[0] & 1) | (h[1] & 2) | (h[2] & 4) |
+                               (h[3] & 8));
+#endif
+}
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+typedef decltype(float8{} < float8{}) tests8;
+__attribute__((target("avx2"))) inline unsigned test_bits(
+    const tests8* holds) {
+  return static_cast<unsigned>(_mm256_movemask_ps((__m256)*holds));
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+typedef decltype(float16{} < float16{}) tests16;
+__attribute__((target("avx512f"))) inline unsigned test_bits(
+    const tests16* holds) {
+  return _mm512_test_epi32_mask((__m512i)*holds, (__m512i)*holds);
+}
+#endif
+
+// As many doubles as Singles has lanes from `at` on, in single precision.
+#if DRAVEL_LANES
+template <class Singles>
+inline Singles singles_at(const double* at) {
+  typedef double Doubles __attribute__((vector_size(2 * sizeof(Singles))));
+  Doubles doubles;
+  std::memcpy(&doubles, at, sizeof doubles);
+  return __builtin_convertvector(doubles, Singles);
+}
+#else
+template <class Singles>
+inline Singles singles_at(const double* at) {
+  return static_cast<float>(*at);
+}
+#endif
+
+// The judgement, as many candidates at a time as Singles has lanes.
+template <class Singles>
+DRAVEL_ALWAYS_INLINE Verdicts judge_in(const double at[], int count) {
+  const int W = sizeof(Singles) / sizeof(float);
+  std::uint64_t inner = 0;
+  std::uint64_t open = 0;
+  for (int b = 0; b < count; b += W) {
+    const Singles u = singles_at<Singles>(at + b);
+    const Singles V = singles_at<Singles>(at + b + 1);
+    const Singles Q = quadratic(u, numerator(V, SINGLE_FORM), SINGLE_FORM);
+    const auto inside = Q <= SURELY_INNER;
+    const auto not_outside = Q <= SURELY_OUTER;
+    const auto divisor_zero = u == 0.0f;
+    const unsigned surely_inner = test_bits(&inside);
+    const unsigned not_surely_outer = test_bits(&not_outside);
+    const unsigned zero = test_bits(&divisor_zero);
+    // Surely accepted when inside and u is not 0; open when neither sure
+    // nor rejected, or when u is 0.
+    inner |= static_cast<std::uint64_t>(surely_inner & ~zero) << b;
+    open |= static_cast<std::uint64_t>((not_surely_outer & ~surely_inner) |
+                                       zero)
+            << b;
+  }
+  Verdicts verdicts;
+  verdicts.open = open & first_bits(count);
+  verdicts.passing = (inner & first_bits(count)) | verdicts.open;
+  return verdicts;
+}
+
+#if DRAVEL_LANES
+Verdicts judge_baseline(const double at[], int count) {
+  return judge_in<float4>(at, count);
+}
+#else
+Verdicts judge_baseline(const double at[], int count) {
+  return judge_in<float>(at, count);
+}
+#endif
+
+#if defined(DRAVEL_AVX2_PATH)
+__attribute__((target("avx2"))) Verdicts judge_avx2(const double at[],
+                                                    int count) {
+  return judge_in<float8>(at, count);
+}
+#endif
+
+#if defined(DRAVEL_AVX512_PATH)
+__attribute__((target("avx512f"))) Verdicts judge_avx512(const double at[],
+                                                        int count) {
+  return judge_in<float16>(at, count);
+}
+#endif
+
+}  // namespace
+
+Verdicts judge(const double at[], int count) {
+#if defined(DRAVEL_AVX512_PATH)
+  if (simd_path::avx512) return judge_avx512(at, count);
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2) return judge_avx2(at, count);
+#endif
+  return judge_baseline(at, count);
+}
+
+}  // namespace leva

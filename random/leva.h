@@ -1,0 +1,75 @@
+// Leva's test of one candidate for the standard normal: J. L. Leva, "A fast
+// normal random number generator", ACM TOMS 18(4), 1992. A candidate is two
+// successive uniforms, the divisor u first, then V; it is accepted or
+// rejected by itself, whatever came before it. So a block's candidates can
+// be judged ahead of any draw, which is what the judgement of mt19937.h
+// keeps.
+#ifndef DRAVEL_RANDOM_LEVA_H
+#define DRAVEL_RANDOM_LEVA_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "random/lanes.h"
+
+namespace leva {
+
+// Leva's constants, in the precision of Scalar: v = v_scale (V - half);
+// x = u - x_shift and y = |v| + y_shift; Q = x^2 + y (q_yy y - q_xy x),
+// accepted at once up to INNER, rejected at once above OUTER.
+template <class Scalar>
+struct Form {
+  Scalar v_scale, half, x_shift, y_shift, q_yy, q_xy;
+};
+const Form<double> FORM = {1.7156, 0.5, 0.449871, 0.386595, 0.196, 0.25472};
+const double INNER = 0.27597;
+const double OUTER = 0.27846;
+
+// The candidate's numerator from its second uniform, of one candidate or
+// of each lane.
+template <class Real, class Scalar = double>
+inline Real numerator(Real V, const Form<Scalar>& f = FORM) {
+  return f.v_scale * (V - f.half);
+}
+
+// Leva's quadratic form for divisor u and numerator v, the one expression
+// that both the candidate's test and the block's judgement evaluate.
+template <class Real, class Scalar>
+inline Real quadratic(Real u, Real v, const Form<Scalar>& f) {
+  const Real x = u - f.x_shift;
+  const Real y = magnitude(v) + f.y_shift;
+  return x * x + y * (f.q_yy * y - f.q_xy * x);
+}
+
+// The candidate's fate as the plain loop decides it, u first, then V.
+inline bool accepts(double u, double V) {
+  // u = 0 (once in 2^32 candidates) has no ratio v / u and makes the exact
+  // test 0 * inf; the candidate is dropped like any rejected one.
+  if (u == 0.0) return false;
+  const double v = numerator(V);
+  const double Q = quadratic(u, v, FORM);
+  if (Q <= INNER) return true;
+  if (Q > OUTER) return false;
+  // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
+  return !(v * v > -4.0 * u * u * std::log(u));
+}
+
+// What the quadratic bounds say of up to 64 candidates: bit b of
+// `passing` that candidate b is accepted or open, bit b of `open` that it
+// is open, to be settled by accepts(). A candidate is open when its Q lies
+// between or near the bounds or its divisor is 0.
+struct Verdicts {
+  std::uint64_t passing;
+  std::uint64_t open;
+};
+
+// The verdicts on candidates at[0] to at[count - 1], for 0 < count <= 64:
+// candidate b is at[b] with at[b + 1], and at[count] is read. They never
+// contradict accepts(): a candidate passing and not open is one that it
+// accepts, one not passing is one that it rejects. Every SIMD path judges
+// alike.
+Verdicts judge(const double at[], int count);
+
+}  // namespace leva
+
+#endif
