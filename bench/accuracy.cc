@@ -36,7 +36,6 @@ namespace {
 // Room for the largest table the reader accepts; static, not on the stack.
 ArmRow table[MAX_ARMS];
 std::int32_t wins[MAX_ARMS];
-double weighted[MAX_ARMS];
 BetaShapes posteriors[MAX_ARMS];
 double exact[MAX_ARMS];
 double quadrature_error[MAX_ARMS];
@@ -78,8 +77,8 @@ int load(const char* path, std::int32_t* row_count) {
 std::int64_t allocate_seed(std::uint32_t seed, std::int32_t row_count) {
   for (std::int32_t j = 0; j < row_count; ++j) wins[j] = 0;
   init_genrand(seed);
-  run_rounds(table, row_count, wins, weighted);
-  return weigh(table, wins, row_count, weighted);
+  run_rounds(table, row_count, wins);
+  return weigh(table, wins, row_count);
 }
 
 bool parse_seed(const char* text, unsigned long long limit,
@@ -118,7 +117,8 @@ int print_stats(const char* path, std::uint32_t first_seed, long seeds) {
         static_cast<std::uint32_t>(first_seed + static_cast<std::uint32_t>(s));
     const double total = static_cast<double>(allocate_seed(seed, row_count));
     for (std::int32_t j = 0; j < row_count; ++j) {
-      const double share = weighted[j] / total;
+      const double share =
+          static_cast<double>(weighted_wins(table[j], wins[j])) / total;
       const double step = share - mean[j];
       mean[j] += step / static_cast<double>(s + 1);
       squares[j] += step * (share - mean[j]);
@@ -163,7 +163,7 @@ int print_report(const char* path, std::uint32_t seed) {
   const int status = load(path, &row_count);
   if (status != EXIT_OK) return status;
   const std::int64_t total = allocate_seed(seed, row_count);
-  return report(path, table, weighted, row_count, total, stdout, stderr);
+  return report(path, table, wins, row_count, total, stdout, stderr);
 }
 
 int usage() {

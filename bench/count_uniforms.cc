@@ -30,7 +30,6 @@ static const int PROBE = 4;
 
 static ArmRow table[MAX_ARMS];
 static std::int32_t wins[MAX_ARMS];
-static double scratch[MAX_ARMS];
 
 int main(int argc, char **argv)
 {
@@ -51,7 +50,7 @@ int main(int argc, char **argv)
 
     // The program's own rounds loop, so the count is that of a real run.
     init_genrand(seed);
-    run_rounds(table, n, wins, scratch);
+    run_rounds(table, n, wins);
     std::uint32_t probe[PROBE];
     for (int k = 0; k < PROBE; ++k) probe[k] = (std::uint32_t)genrand_int32();
 

@@ -11,7 +11,7 @@
 #include "command/usage.h"
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
-             double work[], std::FILE* out, std::FILE* diag) {
+             std::FILE* out, std::FILE* diag) {
   // Binary mode: a text-mode read on Windows would end the table silently
   // at a Ctrl-Z byte; carriage returns are white space to the reader anyway.
   std::FILE* in = std::fopen(path, "rb");
@@ -30,8 +30,7 @@ int allocate(const char* path, ArmRow table[], std::int32_t wins[],
   const int status = read_table(in, path, table, wins, &row_count, diag);
   std::fclose(in);
   if (status != EXIT_OK) return status;
-  run_rounds(table, row_count, wins, work);
-  double* weighted = work;
-  const std::int64_t total = weigh(table, wins, row_count, weighted);
-  return report(path, table, weighted, row_count, total, out, diag);
+  run_rounds(table, row_count, wins);
+  const std::int64_t total = weigh(table, wins, row_count);
+  return report(path, table, wins, row_count, total, out, diag);
 }

@@ -8,10 +8,9 @@
 
 // One whole run after seeding: opens and reads the table at path, closes
 // it, plays the rounds, weighs the wins and prints the report to out.
-// The arrays hold MAX_ARMS elements each; work serves the rounds as scratch,
-// then holds the weighted wins. Diagnostics go to diag. Returns the exit
-// status.
+// The arrays hold MAX_ARMS elements each. Diagnostics go to diag. Returns
+// the exit status.
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
-             double work[], std::FILE* out, std::FILE* diag);
+             std::FILE* out, std::FILE* diag);
 
 #endif

@@ -23,7 +23,6 @@ namespace {
 
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
-double g_work[MAX_ARMS];
 
 const char* const TABLE_FILE = "allocate_test_table.txt";
 
@@ -39,7 +38,7 @@ Outcome run_path(unsigned long seed, const char* path) {
   Outcome r = {-1, "", "tmpfile failed"};
   if (out == nullptr || diag == nullptr) return r;
   init_genrand(seed);
-  r.status = allocate(path, g_table, g_wins, g_work, out, diag);
+  r.status = allocate(path, g_table, g_wins, out, diag);
   r.out = slurp(out);
   r.diag = slurp(diag);
   std::fclose(out);
@@ -159,7 +158,7 @@ TEST(Allocate, ArmOfWeightZeroStillDraws) {
   g_table[1] = {2, 50, 100, 0};
   g_table[2] = {3, 5, 10, 1};
   for (int j = 0; j < rows; ++j) g_wins[j] = 0;
-  run_rounds(g_table, rows, g_wins, g_work);
+  run_rounds(g_table, rows, g_wins);
   EXPECT_GT(g_wins[1], 500);
   EXPECT_EQ(ROUNDS, g_wins[0] + g_wins[1] + g_wins[2]);
 

@@ -14,7 +14,6 @@ namespace {
 // the stack limit (`ulimit -s`), even one that never reads a table.
 ArmRow table[MAX_ARMS];
 std::int32_t wins[MAX_ARMS];
-double work[MAX_ARMS];
 
 }  // namespace
 
@@ -32,5 +31,5 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   init_genrand(clock_seed());
-  return allocate(argv[1], table, wins, work, stdout, stderr);
+  return allocate(argv[1], table, wins, stdout, stderr);
 }

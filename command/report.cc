@@ -13,18 +13,14 @@ static_assert(2147483648.0 * ROUNDS < 9007199254740992.0,
               "weighted wins must be exact in a double");
 
 std::int64_t weigh(const ArmRow table[], const std::int32_t wins[],
-                   std::int32_t row_count, double weighted[]) {
+                   std::int32_t row_count) {
   std::int64_t total = 0;
-  for (std::int32_t j = 0; j < row_count; ++j) {
-    const std::int64_t product =
-        static_cast<std::int64_t>(table[j].weight) * wins[j];
-    weighted[j] = static_cast<double>(product);
-    total += product;
-  }
+  for (std::int32_t j = 0; j < row_count; ++j)
+    total += weighted_wins(table[j], wins[j]);
   return total;
 }
 
-int report(const char* path, const ArmRow table[], const double weighted[],
+int report(const char* path, const ArmRow table[], const std::int32_t wins[],
            std::int32_t row_count, std::int64_t total, std::FILE* out,
            std::FILE* diag) {
   if (row_count > 0 && total == 0) {
@@ -41,7 +37,10 @@ int report(const char* path, const ArmRow table[], const double weighted[],
     // Two exact values, divided once: the share is the correctly rounded
     // quotient. + 0.0 turns the -0.0 of a zero weighted value over a
     // negative total into 0.0, so it prints without a sign.
-    const double share = weighted[j] / static_cast<double>(total) + 0.0;
+    const double share =
+        static_cast<double>(weighted_wins(table[j], wins[j])) /
+            static_cast<double>(total) +
+        0.0;
     errno = 0;
     if (std::fprintf(out, "%d %lf\n", static_cast<int>(table[j].id), share) <
         0) {

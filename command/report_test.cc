@@ -13,7 +13,6 @@ namespace {
 
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
-double g_weighted[MAX_ARMS];
 
 struct Printed {
   int status;
@@ -27,7 +26,7 @@ Printed print_report(const char* path, std::int32_t rows,
   std::FILE* diag = std::tmpfile();
   Printed p = {-1, "tmpfile failed", ""};
   if (out == nullptr || diag == nullptr) return p;
-  p.status = report(path, g_table, g_weighted, rows, total, out, diag);
+  p.status = report(path, g_table, g_wins, rows, total, out, diag);
   p.out = slurp(out);
   p.diag = slurp(diag);
   std::fclose(out);
@@ -51,14 +50,12 @@ TEST(Weigh, WeightsWinsAndSumsThemExactlyWithTheirSigns) {
   set_arm(3, 4, 3, 5000);
   set_arm(4, 5, -2147483648, 5000);
   set_arm(5, 6, 2147483647, 5000);
-  const std::int64_t total = weigh(g_table, g_wins, 6, g_weighted);
-  EXPECT_EQ(5000.0, g_weighted[0]);
-  EXPECT_EQ(-5000.0, g_weighted[1]);
-  EXPECT_EQ(0.0, g_weighted[2]);
-  EXPECT_EQ(15000.0, g_weighted[3]);
-  EXPECT_EQ(-10737418240000.0, g_weighted[4]);
-  EXPECT_EQ(10737418235000.0, g_weighted[5]);
-  EXPECT_EQ(10000, total);
+  const std::int64_t weighted[] = {5000,           -5000,
+                                   0,              15000,
+                                   -10737418240000, 10737418235000};
+  for (int j = 0; j < 6; ++j)
+    EXPECT_EQ(weighted[j], weighted_wins(g_table[j], g_wins[j])) << j;
+  EXPECT_EQ(10000, weigh(g_table, g_wins, 6));
 }
 
 // Weights that cancel, or nearly: in doubles, 2147483647 * (5000 / 5000)
@@ -82,7 +79,7 @@ TEST(Weigh, SharesAreExactWhereWeightsNearlyCancel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     for (int j = 0; j < 3; ++j) set_arm(j, j + 1, c.weights[j], c.wins[j]);
-    const std::int64_t total = weigh(g_table, g_wins, 3, g_weighted);
+    const std::int64_t total = weigh(g_table, g_wins, 3);
     EXPECT_EQ(c.total, total);
     const Printed p = print_report("t.txt", 3, total);
     EXPECT_EQ(EXIT_OK, p.status);
@@ -93,28 +90,28 @@ TEST(Weigh, SharesAreExactWhereWeightsNearlyCancel) {
 TEST(Report, PrintsEachArmsShareInTableOrder) {
   struct Case {
     std::int32_t ids[3];
-    double weighted[3];
+    // Weights, each with one win.
+    std::int32_t weights[3];
     std::int32_t rows;
     std::int64_t total;
     const char* text;
   };
   const Case cases[] = {
-      {{1, 2, 3}, {1.0, 2.0, 0.0}, 3, 3,
+      {{1, 2, 3}, {1, 2, 0}, 3, 3,
        "1 0.333333\n2 0.666667\n3 0.000000\n"},
       // A negative weight makes a negative share and a share above 1.
-      {{10, 20}, {3.0, -1.0}, 2, 2, "10 1.500000\n20 -0.500000\n"},
+      {{10, 20}, {3, -1}, 2, 2, "10 1.500000\n20 -0.500000\n"},
       // Zero over a negative total is -0.0; it prints without a sign.
-      {{1, 2}, {0.0, -1.0}, 2, -1, "1 0.000000\n2 1.000000\n"},
-      {{-2147483648, 2147483647, 5}, {1.0, 1.0, 2.0}, 3, 4,
+      {{1, 2}, {0, -1}, 2, -1, "1 0.000000\n2 1.000000\n"},
+      {{-2147483648, 2147483647, 5}, {1, 1, 2}, 3, 4,
        "-2147483648 0.250000\n2147483647 0.250000\n5 0.500000\n"},
-      {{7, 7}, {1.0, 3.0}, 2, 4, "7 0.250000\n7 0.750000\n"},
-      {{1}, {0.0}, 0, 0, ""},
+      {{7, 7}, {1, 3}, 2, 4, "7 0.250000\n7 0.750000\n"},
+      {{1}, {0}, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     for (std::int32_t j = 0; j < c.rows; ++j) {
-      g_table[j] = {c.ids[j], 0, 0, 0};
-      g_weighted[j] = c.weighted[j];
+      set_arm(j, c.ids[j], c.weights[j], 1);
     }
     const Printed p = print_report("t.txt", c.rows, c.total);
     EXPECT_EQ(EXIT_OK, p.status);
@@ -142,7 +139,7 @@ TEST(Report, TotalOfZeroHasNoShares) {
     SCOPED_TRACE(testing::Message() << c.weights[0] << " " << c.weights[1]
                                     << " " << c.weights[2]);
     for (int j = 0; j < 3; ++j) set_arm(j, j + 1, c.weights[j], c.wins[j]);
-    const std::int64_t total = weigh(g_table, g_wins, 3, g_weighted);
+    const std::int64_t total = weigh(g_table, g_wins, 3);
     ASSERT_EQ(0, total);
     const Printed p = print_report("t.txt", 3, total);
     EXPECT_EQ(EXIT_FAILED, p.status);
@@ -162,15 +159,14 @@ TEST(Report, FailedWriteIsReported) {
   for (std::int32_t rows : sizes) {
     SCOPED_TRACE(rows);
     for (std::int32_t j = 0; j < rows; ++j) {
-      g_table[j] = {j, 0, 0, 1};
-      g_weighted[j] = 1.0;
+      set_arm(j, j, 1, 1);
     }
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(nullptr, full);
     std::FILE* diag = std::tmpfile();
     ASSERT_NE(nullptr, diag);
     const int status =
-        report("t.txt", g_table, g_weighted, rows, rows, full, diag);
+        report("t.txt", g_table, g_wins, rows, rows, full, diag);
     std::fclose(full);
     EXPECT_EQ(EXIT_FAILED, status);
     EXPECT_EQ(

@@ -1,39 +1,69 @@
 #include "command/rounds.h"
 
+#include <cstddef>
+
 #include "command/limits.h"
 #include "random/beta_run.h"
 
 namespace {
 
-// Each arm's shape constants, worked out once per run.
-BetaArm arms[MAX_ARMS];
+// A round's draws are made a span of arms at a time. Spans of an even
+// length keep the arms paired as one run of the whole table would; the
+// draws are the same either way, since beta_run equals the plain draws for
+// any run of arms.
+const std::int32_t SPAN_ARMS = 512;
+
+// Bytes the rounds may keep: as much as the table's wins and rows leave of
+// a full table's 4 MiB peak, with room for the program itself.
+const std::size_t ROUNDS_BYTES = MAX_ARMS * sizeof(double);
+
+// The constants of the first KEPT_ARMS arms are worked out once and kept,
+// whole spans of them; those of any further arm are worked out anew in each
+// round, a span at a time, which costs two square roots and two divisions
+// per draw.
+const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
+    (ROUNDS_BYTES - SPAN_ARMS * (sizeof(BetaArm) + sizeof(double))) /
+    sizeof(BetaArm) / SPAN_ARMS * SPAN_ARMS);
+static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the rounds keep too few arms");
+
+BetaArm kept[KEPT_ARMS];
+BetaArm span_arms[SPAN_ARMS];
+double draws[SPAN_ARMS];
 
 // The table reader guarantees 0 <= successes <= trials, so the failure
 // count cannot overflow and both shapes are at least 0.5, as beta_arm
 // requires.
-double success_shape(const ArmRow& arm) {
-  return static_cast<double>(arm.successes) + 0.5;
-}
-double failure_shape(const ArmRow& arm) {
-  return static_cast<double>(arm.trials - arm.successes) + 0.5;
+void arm_constants(const ArmRow& row, BetaArm* arm) {
+  beta_arm(static_cast<double>(row.successes) + 0.5,
+           static_cast<double>(row.trials - row.successes) + 0.5, arm);
 }
 
 }  // namespace
 
 void run_rounds(const ArmRow table[], std::int32_t row_count,
-                std::int32_t wins[], double scratch[]) {
-  for (std::int32_t j = 0; j < row_count; ++j)
-    beta_arm(success_shape(table[j]), failure_shape(table[j]), &arms[j]);
-  double* draws = scratch;
+                std::int32_t wins[]) {
+  const std::int32_t kept_count = row_count < KEPT_ARMS ? row_count : KEPT_ARMS;
+  for (std::int32_t j = 0; j < kept_count; ++j)
+    arm_constants(table[j], &kept[j]);
   for (std::int32_t round = 1; round <= ROUNDS; ++round) {
-    beta_run(arms, row_count, draws);
     std::int32_t best = -1;
     double best_value = 0.0;
-    for (std::int32_t j = 0; j < row_count; ++j) {
-      // A NaN draw compares false and never leads.
-      if (draws[j] > best_value) {
-        best = j;
-        best_value = draws[j];
+    for (std::int32_t first = 0; first < row_count; first += SPAN_ARMS) {
+      const std::int32_t count =
+          row_count - first < SPAN_ARMS ? row_count - first : SPAN_ARMS;
+      const BetaArm* arms = kept + first;
+      if (first >= KEPT_ARMS) {
+        for (std::int32_t k = 0; k < count; ++k)
+          arm_constants(table[first + k], &span_arms[k]);
+        arms = span_arms;
+      }
+      beta_run(arms, count, draws);
+      for (std::int32_t k = 0; k < count; ++k) {
+        // A NaN draw compares false and never leads.
+        if (draws[k] > best_value) {
+          best = first + k;
+          best_value = draws[k];
+        }
       }
     }
     if (best != -1) ++wins[best];

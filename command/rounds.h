@@ -10,9 +10,9 @@
 // 0.0 adds one to that arm's wins, so ties go to the earlier arm. The draws
 // are betaFn's for each arm in turn, draw for draw and position for
 // position; beta_run makes them faster.
-// scratch is the rounds' to use, row_count doubles at least (a round's
-// draws); its contents afterwards mean nothing.
+// The rounds keep a fixed amount of storage of their own, so that a full
+// table stays within the memory that its rows and wins leave.
 void run_rounds(const ArmRow table[], std::int32_t row_count,
-                std::int32_t wins[], double scratch[]);
+                std::int32_t wins[]);
 
 #endif

@@ -43,16 +43,15 @@ std::vector<double> allocate_shares(const AccuracyCase& c,
                                     std::uint32_t seed) {
   ArmRow table[4];
   std::int32_t wins[4];
-  double scratch[4], weighted[4];
   for (int j = 0; j < c.arms; ++j) {
     table[j] = ArmRow{j + 1, c.counts[j].successes, c.counts[j].trials, 1};
     wins[j] = 0;
   }
   init_genrand(seed);
-  run_rounds(table, c.arms, wins, scratch);
-  const double total = weigh(table, wins, c.arms, weighted);
+  run_rounds(table, c.arms, wins);
+  const double total = static_cast<double>(weigh(table, wins, c.arms));
   std::vector<double> shares(static_cast<std::size_t>(c.arms));
-  for (int j = 0; j < c.arms; ++j) shares[j] = weighted[j] / total;
+  for (int j = 0; j < c.arms; ++j) shares[j] = static_cast<double>(weighted_wins(table[j], wins[j])) / total;
   return shares;
 }
 

@@ -26,7 +26,6 @@ namespace {
 // Static, not on the stack: test programs get the platform's default stack.
 ArmRow table[MAX_ARMS];
 std::int32_t wins[MAX_ARMS];
-double weighted[MAX_ARMS];
 
 // Calendar times whose seeds every build must agree on: the epoch, today,
 // both sides of 2038's signed 32-bit limit, and past 2106's unsigned one,
@@ -57,7 +56,7 @@ int one_report(const char* seed_text, const char* path) {
     return 2;
   }
   init_genrand(static_cast<unsigned long>(seed));
-  return allocate(path, table, wins, weighted, stdout, stderr);
+  return allocate(path, table, wins, stdout, stderr);
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       init_genrand(seed);
       const int status =
-          allocate(argv[i], table, wins, weighted, stdout, stderr);
+          allocate(argv[i], table, wins, stdout, stderr);
       std::printf("exit %d\n", status);
     }
   }

@@ -34,9 +34,8 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
     for (std::uint32_t seed : seeds) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
       std::int32_t wins[8] = {0}, reference_wins[8] = {0};
-      double scratch[8];
       init_genrand(seed);
-      run_rounds(c.rows, c.arms, wins, scratch);
+      run_rounds(c.rows, c.arms, wins);
       ReferenceStream ref;
       reference_seed(&ref, seed);
       reference_rounds(&ref, c.rows, c.arms, reference_wins);

@@ -1,6 +1,6 @@
 // Whole runs of the rounds loop against the reference loop, over many
 // generated tables and seeds: every arm's wins and the generator's place
-// afterwards. The tables run from 1 to 1,000 arms and mix the counts that
+// afterwards. The tables run from 1 to 10,000 arms and mix the counts that
 // take different paths: zeros (the boosted shape 0.5), all successes,
 // small and realistic counts, and counts up to 2^31 - 1.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "command/limits.h"
 #include "command/rounds.h"
 #include "gtest/gtest.h"
+#include "random/beta_run.h"
 #include "random/mt19937.h"
 #include "tests/reference/reference_variates.h"
 #include "tests/support/simd_choice.h"
@@ -60,7 +61,6 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -78,7 +78,7 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
         make_table(kind, size.arms, seed, rows);
         for (int j = 0; j < size.arms; ++j) wins[j] = reference_wins[j] = 0;
         init_genrand(seed);
-        run_rounds(rows, size.arms, wins, scratch);
+        run_rounds(rows, size.arms, wins);
         ReferenceStream ref;
         reference_seed(&ref, seed);
         reference_rounds(&ref, rows, size.arms, reference_wins);
@@ -93,13 +93,53 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   EXPECT_EQ(4 * (5 * 12 + 6) + 1, runs);
 }
 
+// The rounds keep the constants of some 8,700 arms (what fits in 512 KiB)
+// and work out those of further arms in every round, 512 arms at a time;
+// past that point, across spans and in a short last span, the draws are
+// still those of one run over the whole table.
+TEST(RoundsOverManyTables, SameResultPastTheKeptArms) {
+  const int arms = 10000;
+  static ArmRow rows[arms];
+  static std::int32_t wins[arms], reference_wins[arms];
+  const std::uint32_t seed = 20261220u;
+  make_table(1, arms, seed, rows);
+  for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
+  init_genrand(seed);
+  run_rounds(rows, arms, wins);
+  const std::uint32_t after = genrand_int32();
+  // One run of beta_run over the whole table, every arm's constants kept:
+  // beta_run is held to the plain draws for runs of every length and
+  // alignment elsewhere, so this checks how the rounds split a table into
+  // spans, keep constants or work them out, and keep the lead across spans.
+  static BetaArm all[arms];
+  static double draws[arms];
+  for (int j = 0; j < arms; ++j)
+    beta_arm(rows[j].successes + 0.5, rows[j].trials - rows[j].successes + 0.5,
+             &all[j]);
+  init_genrand(seed);
+  for (int round = 0; round < ROUNDS; ++round) {
+    beta_run(all, arms, draws);
+    int best = -1;
+    double best_value = 0.0;
+    for (int j = 0; j < arms; ++j) {
+      if (draws[j] > best_value) {
+        best = j;
+        best_value = draws[j];
+      }
+    }
+    if (best != -1) ++reference_wins[best];
+  }
+  for (int j = 0; j < arms; ++j)
+    ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
+  EXPECT_EQ(genrand_int32(), after);
+}
+
 // The test above runs the program's own choice of path (AVX2 rounds, and
 // AVX-512 block loops where the CPU has them); these runs hold every path
 // that this CPU has to the reference.
 TEST(RoundsOverManyTables, SameResultOnEveryPath) {
   static ArmRow rows[MOST_ARMS];
   static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
-  static double scratch[MOST_ARMS];
   const int sizes[] = {3, 40, MOST_ARMS};
   for (Simd path : EVERY_SIMD) {
   if (!use_simd(path)) continue;
@@ -112,7 +152,7 @@ TEST(RoundsOverManyTables, SameResultOnEveryPath) {
       make_table(kind, arms, seed, rows);
       for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
       init_genrand(seed);
-      run_rounds(rows, arms, wins, scratch);
+      run_rounds(rows, arms, wins);
       ReferenceStream ref;
       reference_seed(&ref, seed);
       reference_rounds(&ref, rows, arms, reference_wins);
