@@ -20,11 +20,10 @@ struct GammaShape {
   bool boosted;  // a < 1: drawn at a + 1, then boosted
 };
 
-// w^(1/a), the shape boost's factor, by the library's pow. Out of line on
-// purpose: were the exponent visible to the compiler as the constant 2.0
-// (shape 0.5 written as a literal), GCC would form w * w instead, which
-// differs from pow(w, 2.0) for about 1.35% of the uniforms w, and the
-// draws would depend on how the shape was written.
+// w^(1/a), the shape boost's factor: the square w * w for exponent 2
+// (shape 0.5), else the library's pow. Out of line, so that the compiler
+// never sees the exponent of a shape written as a literal and rewrites pow
+// its own way: the draws must not depend on how a shape was written.
 double boost_power(double w, double a);
 
 // The working shape: shapes below 1 are drawn at a + 1, then boosted.

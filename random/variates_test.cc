@@ -121,6 +121,29 @@ TEST(Randg, BelowOneBoostsTheCandidateOfShapePlusOne) {
   }
 }
 
+// For shape 0.5 the boost is w^2, exactly the correctly rounded square of
+// the uniform: k^2 for w = k 2^-32 is a 64-bit integer, converted to a
+// double with one rounding. Odd k from 2^26.5 to 2^27 put k^2 exactly
+// halfway between two doubles, where a library's pow may round the other
+// way; every build must round them alike.
+TEST(Randg, BoostOfShapeOneHalfIsTheRoundedSquare) {
+  std::mt19937 pick(7u);
+  std::uint32_t ties = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t k =
+        i % 2 == 0 ? static_cast<std::uint32_t>(pick()) | 1u
+                   : (94906267u + 2u * static_cast<std::uint32_t>(pick() % 19000000u));
+    if (k == 0) continue;
+    const std::uint64_t square = static_cast<std::uint64_t>(k) * k;
+    const double want = static_cast<double>(square) * 0x1p-64;
+    const double w = static_cast<double>(k) * 0x1p-32;
+    ASSERT_EQ(want, boost_power(w, 0.5)) << "k = " << k;
+    const bool tie = square >> 53 == 1 && (square & 1) == 1;
+    ties += tie;
+  }
+  EXPECT_GT(ties, 90000u);
+}
+
 // betaFn(a, b) is randg(a) then randg(b) and nothing else, whichever shape
 // is the larger, and with or without a boost on either side.
 TEST(BetaFn, DrawsTheFirstShapeCompletelyBeforeTheSecond) {

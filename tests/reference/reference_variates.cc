@@ -82,7 +82,10 @@ double reference_randg(ReferenceStream* s, double shape) {
         ++s->paths.gamma_boost_zero;
         w = reference_uniform(s);
       }
-      return std::pow(w, 1.0 / shape) * d * v;
+      // For shape 0.5 the exponent is 2, and w^2 is the square, rounded
+      // once.
+      const double exponent = 1.0 / shape;
+      return (exponent == 2.0 ? w * w : std::pow(w, exponent)) * d * v;
     }
     return d * v;
   }
