@@ -59,8 +59,8 @@ no_x87_arithmetic() {
 # checked on their own where they are not inlined.
 check_floating_point() {
   local prefix=$1 file=$2 symbol
-  check "report computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z6reportPKcPK6ArmRowPKdixP${file}"
-  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPiPd"
+  check "report computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z6reportPKcPK6ArmRowPKiixP${file}"
+  check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPi"
   check "the beta draws of a run do no x87 arithmetic" no_x87_arithmetic "${prefix}_Z8beta_runPK7BetaArmiPd"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
