@@ -30,13 +30,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     /usr/bin/qemu-aarch64 -U LD_PRELOAD -L /usr/aarch64-linux-gnu)
 
-# The tests' Boost.Math is header-only and the same for every target, so
-# the host's copy serves; but /usr/include as a whole, named early, would
-# put the host's glibc headers before the cross ones. A directory holding
-# only boost/ is safe.
-set(_dravel_boost ${CMAKE_BINARY_DIR}/host-boost)
-if(EXISTS /usr/include/boost/version.hpp AND NOT EXISTS ${_dravel_boost}/boost)
-  file(MAKE_DIRECTORY ${_dravel_boost})
-  file(CREATE_LINK /usr/include/boost ${_dravel_boost}/boost SYMBOLIC)
-endif()
-set(Boost_INCLUDE_DIR ${_dravel_boost} CACHE PATH "Boost's headers")
+include(${CMAKE_CURRENT_LIST_DIR}/host_boost.cmake)

@@ -41,12 +41,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh --prefix
     ${CMAKE_BINARY_DIR}/wine)
 
-# The tests' Boost.Math is header-only and the same for every target, so
-# the host's copy serves; but /usr/include as a whole would put glibc's
-# headers before mingw-w64's. A directory holding only boost/ is safe.
-set(_dravel_boost ${CMAKE_BINARY_DIR}/host-boost)
-if(EXISTS /usr/include/boost/version.hpp AND NOT EXISTS ${_dravel_boost}/boost)
-  file(MAKE_DIRECTORY ${_dravel_boost})
-  file(CREATE_LINK /usr/include/boost ${_dravel_boost}/boost SYMBOLIC)
-endif()
-set(Boost_INCLUDE_DIR ${_dravel_boost} CACHE PATH "Boost's headers")
+include(${CMAKE_CURRENT_LIST_DIR}/host_boost.cmake)
