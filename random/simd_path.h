@@ -6,12 +6,6 @@
 #ifndef DRAVEL_RANDOM_SIMD_PATH_H
 #define DRAVEL_RANDOM_SIMD_PATH_H
 
-// SSE2's intrinsics exist only on x86; elsewhere the block loops go one
-// word or pair at a time.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define DRAVEL_SSE2_PATH 1
-#endif
-
 // GCC and Clang compile single functions for AVX2 with the target
 // attribute. Not on 32-bit Windows: its stack only promises 4-byte
 // alignment, and a spilled 32-byte register there is not worth the risk.
