@@ -1,6 +1,6 @@
 // The draws of a run of arms, two arms at a time in the four lanes of a
-// double4 where both take the common course, one at a time by beta_plain
-// otherwise.
+// double4 wherever their courses are known, one at a time by beta_plain
+// where they are not (at the end of a block).
 //
 // A beta draw X / (X + Y) draws X completely, then Y, so Y's uniforms start
 // where X's end, and where that is depends on X's accept and reject
@@ -10,7 +10,10 @@
 // Then every position is known before any arithmetic, and the four gammas
 // of two successive arms' draws, among them four divisions, run one
 // instruction per operation. Lane by lane they are the operations of the
-// plain draw, so the values are those of the plain draw bit for bit.
+// plain draw, so the values are those of the plain draw bit for bit. Where
+// a lane's quick test fails, the lanes are settled one by one, each gamma
+// from its lane as far as the courses hold and the plain way from where
+// they stop holding, so nothing already computed is drawn again.
 #include "random/beta_run.h"
 
 #include <cstddef>
@@ -34,6 +37,8 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   arm->c[0] = first.c;
   arm->c[1] = second.c;
   arm->boosted = first.boosted | second.boosted << 1;
+  arm->squared = (first.boosted && boost_is_square(first.a)) |
+                 (second.boosted && boost_is_square(second.a)) << 1;
 }
 
 namespace {
@@ -47,13 +52,13 @@ DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
 
 #if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
-// shape (read only where boosted, for the boost's exponent), its d and c,
-// and in bit k whether lane k is boosted.
+// shape's d and c, and in bit k whether lane k is boosted, and whether its
+// boost is the square.
 struct ShapeLanes {
-  double4 a;
   double4 d;
   double4 c;
   int boosted;
+  int squared;
 };
 
 // Two of an arm's doubles as one value; the arms need not be aligned for
@@ -67,30 +72,98 @@ inline double2 two(const double values[2]) {
 // The lanes of two arms' draws, the first arm's in lanes 0 and 1.
 inline ShapeLanes shape_lanes(const BetaArm& first, const BetaArm& second) {
   ShapeLanes lanes;
-  lanes.a = __builtin_shufflevector(two(first.a), two(second.a), 0, 1, 2, 3);
   lanes.d = __builtin_shufflevector(two(first.d), two(second.d), 0, 1, 2, 3);
   lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
   lanes.boosted = first.boosted | second.boosted << 2;
+  lanes.squared = first.squared | second.squared << 2;
   return lanes;
 }
 
-// Lane k of *gammas boosted if its shape is; false if the boost uniform
-// is 0, which the plain draw skips.
-inline bool boost_lane(const ShapeLanes& shapes, int k,
-                       std::ptrdiff_t candidate, double4 cube,
-                       double4* gammas) {
-  if (((shapes.boosted >> k) & 1) == 0) return true;
-  const double w = mt19937_state::block[candidate + 3];
-  if (w == 0.0) return false;
-  (*gammas)[k] = boost_power(w, shapes.a[k]) * shapes.d[k] * cube[k];
-  return true;
+// All ones in lane k where bit k of the index is set.
+#define DRAVEL_LANE(bits, k) (((bits) >> (k) & 1) ? -1LL : 0LL)
+#define DRAVEL_LANES_OF(bits)                                           \
+  mask4 {                                                               \
+    DRAVEL_LANE(bits, 0), DRAVEL_LANE(bits, 1), DRAVEL_LANE(bits, 2), \
+        DRAVEL_LANE(bits, 3)                                            \
+  }
+const mask4 LANES_OF[16] = {
+    DRAVEL_LANES_OF(0),  DRAVEL_LANES_OF(1),  DRAVEL_LANES_OF(2),
+    DRAVEL_LANES_OF(3),  DRAVEL_LANES_OF(4),  DRAVEL_LANES_OF(5),
+    DRAVEL_LANES_OF(6),  DRAVEL_LANES_OF(7),  DRAVEL_LANES_OF(8),
+    DRAVEL_LANES_OF(9),  DRAVEL_LANES_OF(10), DRAVEL_LANES_OF(11),
+    DRAVEL_LANES_OF(12), DRAVEL_LANES_OF(13), DRAVEL_LANES_OF(14),
+    DRAVEL_LANES_OF(15)};
+#undef DRAVEL_LANES_OF
+#undef DRAVEL_LANE
+
+// What the lanes computed, for settle_lanes to take lane by lane.
+struct LaneValues {
+  double base[4];
+  double cube[4];
+  double u[4];
+  double z2[4];
+  double w[4];
+};
+
+// The draws of a step whose lanes did not all take the common course,
+// lane by lane in the plain order X1, Y1, X2, Y2, over the first `lanes`
+// of them (2 or 4). While the stream keeps to the courses, a lane's gamma
+// comes from its candidate: accepted by the quick test (bit k of
+// `quick`) or else by the logarithm test, its boost then drawn as the
+// plain draw draws it. From the first lane whose candidate is rejected,
+// or whose boost uniform is 0, the stream leaves the courses; that gamma
+// goes on as the plain loop from where its candidate left the stream, and
+// every later gamma is drawn the plain way. Nothing is drawn twice.
+// Out of line: about one step in five on new arms, fewer on others.
+DRAVEL_NEVER_INLINE bool settle_lanes(const BetaArm& first,
+                                      const BetaArm& second,
+                                      const TwoCourses& courses, int lanes,
+                                      int quick, const LaneValues& values,
+                                      double draws[2]) {
+  const std::ptrdiff_t candidates[4] = {
+      courses.first.candidate_x, courses.first.candidate_y,
+      courses.second.candidate_x, courses.second.candidate_y};
+  double gammas[4];
+  bool on_course = true;
+  for (int k = 0; k < lanes; ++k) {
+    const BetaArm& arm = k < 2 ? first : second;
+    const int s = k & 1;
+    const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
+    if (!on_course) {
+      gammas[k] = randg_shaped(g);
+      continue;
+    }
+    // b <= 0: the plain loop draws a new normal right after the candidate.
+    if (!(values.base[k] > 0.0)) {
+      mt19937_state::move_to(candidates[k] + 2);
+      gammas[k] = randg_shaped(g);
+      on_course = false;
+      continue;
+    }
+    mt19937_state::move_to(candidates[k] + 3);
+    if (((quick >> k) & 1) == 0 &&
+        !log_test_accepts(values.u[k], values.z2[k], values.cube[k], g.d)) {
+      gammas[k] = randg_shaped(g);
+      on_course = false;
+      continue;
+    }
+    gammas[k] = accepted_gamma(g, values.cube[k]);
+    // A boost uniform of 0 is skipped, and the uniforms after it with it.
+    on_course = !g.boosted || values.w[k] != 0.0;
+  }
+  draws[0] = gammas[0] / (gammas[0] + gammas[1]);
+  if (lanes == 4) draws[1] = gammas[2] / (gammas[2] + gammas[3]);
+  return on_course;
 }
 
-// Two successive beta draws along their courses, in the four lanes.
-// Returns how many of them took the common course, in order, with the
-// stream moved past exactly those; *draws holds them.
-inline int draw_two_along(const ShapeLanes& shapes, const TwoCourses& courses,
-                        double2* draws) {
+// Two successive beta draws of `first` and `second`, in the four lanes
+// along their courses. Returns how many of them it made, in order, with
+// the stream past exactly those: as many as the courses known, none when
+// none is. *on_course says whether the stream stands where the courses
+// end.
+inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
+                          const ShapeLanes& shapes, const TwoCourses& courses,
+                          double2* draws, bool* on_course) {
   using mt19937_state::block;
   if (courses.known == 0) return 0;
   const BetaCourse& first = courses.first;
@@ -107,22 +180,55 @@ inline int draw_two_along(const ShapeLanes& shapes, const TwoCourses& courses,
   const double4 cube = base * base * base;
   const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
                      block[y2 + 2]};
-  const int usable =
-      lane_bits(both(base > 0.0, quick_accept(u, z * z, base, cube, shapes.d)));
-  double4 gammas = shapes.d * cube;
-  if ((usable & 3) != 3 || !boost_lane(shapes, 0, x1, cube, &gammas) ||
-      !boost_lane(shapes, 1, y1, cube, &gammas))
-    return 0;
-  const bool both_drawn = courses.known == 2 && usable == 15 &&
-                          boost_lane(shapes, 2, x2, cube, &gammas) &&
-                          boost_lane(shapes, 3, y2, cube, &gammas);
+  const double4 z2 = z * z;
+  const int quick =
+      lane_bits(both(base > 0.0, quick_accept(u, z2, base, cube, shapes.d)));
+  const int lanes = courses.known == 2 ? 15 : 3;
+  int unsettled = ~quick & lanes;
+  // boost_power(w, a) * d * v as the plain draw forms it; the factor
+  // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
+  // is boosted, as in a table of counts above 0, where it is never taken.
+  double4 scaled_d = shapes.d;
+  // The boost uniforms. Each lies inside the block: a course ends at N at
+  // the latest, and an unboosted lane reads the word after its u, which
+  // is still the course's.
+  const double4 w = {block[x1 + 3], block[y1 + 3], block[x2 + 3],
+                     block[y2 + 3]};
+  if (shapes.boosted != 0) {
+    const mask4 squared = LANES_OF[shapes.squared];
+    const double4 one = {1.0, 1.0, 1.0, 1.0};
+    scaled_d =
+        (double4)(((mask4)(w * w) & squared) | ((mask4)one & ~squared)) *
+        scaled_d;
+    // Lanes boosted by the library's pow, or whose boost uniform is 0, are
+    // settled one by one.
+    unsettled |= ((shapes.boosted & ~shapes.squared) |
+                  (lane_bits(w == 0.0) & shapes.boosted)) &
+                 lanes;
+  }
+  const double4 gammas = scaled_d * cube;
+  if (DRAVEL_UNLIKELY(unsettled != 0)) {
+    LaneValues values;
+    std::memcpy(values.base, &base, sizeof base);
+    std::memcpy(values.cube, &cube, sizeof cube);
+    std::memcpy(values.u, &u, sizeof u);
+    std::memcpy(values.z2, &z2, sizeof z2);
+    std::memcpy(values.w, &w, sizeof w);
+    double two_draws[2];
+    *on_course = settle_lanes(first_arm, second_arm, courses,
+                              courses.known == 2 ? 4 : 2, quick, values,
+                              two_draws);
+    *draws = double2{two_draws[0], two_draws[1]};
+    return courses.known;
+  }
   // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
   const double4 ratios =
       __builtin_shufflevector(gammas, gammas, 0, 0, 2, 2) /
       (gammas + __builtin_shufflevector(gammas, gammas, 1, 0, 3, 2));
   *draws = __builtin_shufflevector(ratios, ratios, 0, 2);
-  mt19937_state::move_to(both_drawn ? second.next : first.next);
-  return both_drawn ? 2 : 1;
+  mt19937_state::move_to(courses.known == 2 ? second.next : first.next);
+  *on_course = true;
+  return courses.known;
 }
 
 // The run two arms at a time where both draws take the common course, one
@@ -151,9 +257,11 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
       two_courses(arms[j + 2].boosted | arms[j + 3].boosted << 2, 2,
                   courses.second.next, &ahead);
     double2 two_draws;
-    const int drawn = draw_two_along(lanes, courses, &two_draws);
+    bool on_course = false;
+    const int drawn = draw_two_along(arms[j], arms[j + 1], lanes, courses,
+                                     &two_draws, &on_course);
     // Else the stream stands elsewhere than the guess.
-    if (drawn != 2) ahead_known = false;
+    if (drawn != 2 || !on_course) ahead_known = false;
     if (drawn == 0) {
       draws[j] = plain_draw(arms[j]);
       j += 1;
@@ -169,7 +277,9 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     TwoCourses courses;
     courses_from_here(lanes.boosted, 1, &courses);
     double2 two_draws;
-    draws[j] = draw_two_along(lanes, courses, &two_draws) == 1
+    bool on_course = false;
+    draws[j] = draw_two_along(arms[j], arms[j], lanes, courses, &two_draws,
+                              &on_course) == 1
                    ? two_draws[0]
                    : plain_draw(arms[j]);
   }

@@ -9,12 +9,14 @@
 
 // What the draws of one arm need of its two shapes, worked out once: for
 // shape k (0 the first, 1 the second) the shape, d and c as gamma_shape
-// forms them, and in bit k of `boosted` whether that shape is boosted.
+// forms them, in bit k of `boosted` whether that shape is boosted, and in
+// bit k of `squared` whether its boost is the square (boost_is_square).
 struct BetaArm {
   double a[2];
   double d[2];
   double c[2];
   int boosted;
+  int squared;
 };
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.

@@ -1,10 +1,7 @@
 // randg and betaFn are inline, so a caller with a literal shape lets the
-// compiler see the boost's exponent: for shape 0.5 it is 2.0, and GCC
-// rewrites pow(w, 2.0) as w * w, which differs from the library's pow in
-// about 1.35% of the uniforms w (measured over all 2^32 of them with
-// glibc: the cases where w^2 lies exactly halfway between two doubles).
-// Draws with a literal shape must still equal those with the same shape
-// known only at run time.
+// compiler see the boost's exponent and, were it to call pow with it, to
+// rewrite the call its own way. Draws with a literal shape must equal
+// those with the same shape known only at run time.
 #include <cstdint>
 #include <cstring>
 

@@ -156,9 +156,13 @@ bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
 // even runs, and the extra output after each, move the four lanes and the
 // look-ahead across the ends of bitmap words and blocks.
 TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
-  const int counts[][2] = {{0, 0},     {0, 20},          {3, 10}, {1, 2},
-                           {30, 1000}, {1000, 1000000},  {7, 7},  {20, 20}};
-  const int n_rows = sizeof counts / sizeof counts[0];
+  // Shapes from counts, as a table gives them, and two pairs whose boost
+  // is by the library's pow.
+  const double pairs[][2] = {{0.5, 0.5},     {0.5, 20.5},     {3.5, 7.5},
+                             {1.5, 1.5},     {30.5, 970.5},   {1000.5, 999000.5},
+                             {7.5, 0.5},     {20.5, 0.5},     {0.3, 2.5},
+                             {0.5, 0.25}};
+  const int n_rows = sizeof pairs / sizeof pairs[0];
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
@@ -169,9 +173,8 @@ TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
       const int count = 1 + static_cast<int>(i % MOST_IN_RUN);
       double shapes[MOST_IN_RUN][2];
       for (int k = 0; k < count; ++k) {
-        const int* row = counts[(i + 3 * k) % n_rows];
-        shapes[k][0] = row[0] + 0.5;
-        shapes[k][1] = (row[1] - row[0]) + 0.5;
+        shapes[k][0] = pairs[(i + 3 * k) % n_rows][0];
+        shapes[k][1] = pairs[(i + 3 * k) % n_rows][1];
       }
       if (!run_agrees(shapes, count, &ref, "beta_run", i)) return;
       arms_drawn += count;
@@ -196,6 +199,8 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
                   arm.boosted == (sa.boosted | sb.boosted << 1) &&
+                  arm.squared == ((sa.boosted && a == 0.5) |
+                                  (sb.boosted && b == 0.5) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
           << a << ", " << b;
     }
