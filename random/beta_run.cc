@@ -36,9 +36,13 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   arm->d[1] = second.d;
   arm->c[0] = first.c;
   arm->c[1] = second.c;
-  arm->boosted = first.boosted | second.boosted << 1;
-  arm->squared = (first.boosted && boost_is_square(first.a)) |
-                 (second.boosted && boost_is_square(second.a)) << 1;
+  arm->boosted = static_cast<unsigned char>(first.boosted |
+                                            second.boosted << 1);
+  arm->squared = static_cast<unsigned char>(
+      (first.boosted && boost_is_square(first.a)) |
+      (second.boosted && boost_is_square(second.a)) << 1);
+  arm->low_bases = static_cast<unsigned char>((first.c > 1.0 / 6.0) |
+                                              (second.c > 1.0 / 6.0) << 1);
 }
 
 namespace {
@@ -53,12 +57,13 @@ DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
 #if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
 // shape's d and c, and in bit k whether lane k is boosted, and whether its
-// boost is the square.
+// boost is the square; low_bases, whether any lane's shape has low bases.
 struct ShapeLanes {
   double4 d;
   double4 c;
   int boosted;
   int squared;
+  int low_bases;
 };
 
 // Two of an arm's doubles as one value; the arms need not be aligned for
@@ -76,6 +81,7 @@ inline ShapeLanes shape_lanes(const BetaArm& first, const BetaArm& second) {
   lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
   lanes.boosted = first.boosted | second.boosted << 2;
   lanes.squared = first.squared | second.squared << 2;
+  lanes.low_bases = first.low_bases | second.low_bases;
   return lanes;
 }
 
@@ -181,8 +187,12 @@ inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
   const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
                      block[y2 + 2]};
   const double4 z2 = z * z;
-  const int quick =
-      lane_bits(both(base > 0.0, quick_accept(u, z2, base, cube, shapes.d)));
+  // Where every lane's shape is large, b stays near 1 and the bounds need
+  // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
+  const int quick = lane_bits(
+      both(base > 0.0, shapes.low_bases != 0
+                           ? quick_accept<true>(u, z2, base, cube, shapes.d)
+                           : quick_accept<false>(u, z2, base, cube, shapes.d)));
   const int lanes = courses.known == 2 ? 15 : 3;
   int unsettled = ~quick & lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
@@ -197,9 +207,7 @@ inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
   if (shapes.boosted != 0) {
     const mask4 squared = LANES_OF[shapes.squared];
     const double4 one = {1.0, 1.0, 1.0, 1.0};
-    scaled_d =
-        (double4)(((mask4)(w * w) & squared) | ((mask4)one & ~squared)) *
-        scaled_d;
+    scaled_d = choose(squared, w * w, one) * scaled_d;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
     unsettled |= ((shapes.boosted & ~shapes.squared) |

@@ -9,14 +9,17 @@
 
 // What the draws of one arm need of its two shapes, worked out once: for
 // shape k (0 the first, 1 the second) the shape, d and c as gamma_shape
-// forms them, in bit k of `boosted` whether that shape is boosted, and in
-// bit k of `squared` whether its boost is the square (boost_is_square).
+// forms them; in bit k of `boosted` whether that shape is boosted, of
+// `squared` whether its boost is the square (boost_is_square), and of
+// `low_bases` whether its c exceeds 1/6, so that b = 1 + c z falls below
+// 1/2 for more than 1 normal in 1,000. Bytes, so that an arm takes 56.
 struct BetaArm {
   double a[2];
   double d[2];
   double c[2];
-  int boosted;
-  int squared;
+  unsigned char boosted;
+  unsigned char squared;
+  unsigned char low_bases;
 };
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.

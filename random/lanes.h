@@ -42,6 +42,9 @@ inline float magnitude(float x) { return std::fabs(x); }
 inline bool both(bool p, bool q) { return p & q; }
 inline bool either(bool p, bool q) { return p | q; }
 
+// x where the test holds, else y; of one double or lane by lane.
+inline double choose(bool p, double x, double y) { return p ? x : y; }
+
 #if DRAVEL_LANES
 inline double4 magnitude(double4 x) {
   return (double4)((mask4)x & 0x7fffffffffffffffLL);
@@ -56,6 +59,9 @@ inline float8 magnitude(float8 x) { return magnitude_of_singles(x); }
 inline float16 magnitude(float16 x) { return magnitude_of_singles(x); }
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
+inline double4 choose(mask4 p, double4 x, double4 y) {
+  return (double4)(((mask4)x & p) | ((mask4)y & ~p));
+}
 
 // Bit k set where lane k's test holds: on x86 the sign bits of each half,
 // which is fewer instructions than the lanes one by one.

@@ -18,14 +18,20 @@
 //   evaluation every sum adds terms of one sign, so nothing cancels. The
 //   rounded 1/3 is below 1/3, which only raises the bound. For u = 0 the
 //   logarithm is -inf and any bound holds.
-// - log(v) through ln b, with w = (b - 1) / (b + 1):
-//   ln b = 2 (w + w^3/3 + w^5/5 + ...)
-//        >= 2 (w + w^3/3 + w^5/5) - 2 |w|^7 / (7 (1 - w^2)),
+// - log(v) through ln b. Where b is below 1/2, and the caller asks for
+//   it, b' = 2 b, or 4 b below 1/4 (exact scalings), and
+//   ln b = ln b' - k ln 2 with k = 1 or 2; else b' = b and k = 0. With
+//   w = (b' - 1) / (b' + 1):
+//   ln b' = 2 (w + w^3/3 + w^5/5 + ...)
+//         >= 2 (w + w^3/3 + w^5/5) - 2 |w|^7 / (7 (1 - w^2)),
 //   the last term bounding the rest of the series whatever the sign of w.
-//   The bound is used only for |w| <= 1/3 (b between 1/2 and 2, v between
-//   1/8 and 8), where 1 - w^2 >= 8/9, so the remainder is at most
-//   (2/7)(9/8)|w|^7 with no division. There b - 1 is exact, and every sum
-//   of the series adds terms of one sign.
+//   The bound is used only for |w| <= 1/3 (b' between 1/2 and 2: b
+//   between 1/8 and 2, v between 1/512 and 8), where 1 - w^2 >= 8/9, so
+//   the remainder is at most (2/7)(9/8)|w|^7 with no division. There
+//   b' - 1 is exact, and every sum of the series adds terms of one sign.
+//   k ln 2 is taken with ln 2 rounded up, so it is subtracted in full; for
+//   k > 0, b' < 1, so the series is negative and that subtraction adds a
+//   term of the same sign.
 // - The cube: v = b^3 (1 + e1)(1 + e2) with |e1|, |e2| <= 2^-53, so
 //   ln v >= 3 ln b - 2^-51.
 // - Rounding: w, the series and the remainder are off by a few units in
@@ -34,10 +40,11 @@
 //   logarithm, relatively (glibc's is within one unit in the last place,
 //   2^-52). Since ln u lies below the negative polynomial P,
 //   log(u) <= ln u (1 - 2^-42) <= P + 2^-42 |P|, and |P| <= 2.1 |t|; and
-//   |ln v| <= 3 |ln b| + 2^-51 <= 6.75 |w| + 2^-51. So the log's error is
-//   below 2^-39 |t|, or 2^-39 |w| + 2^-93. The slack 2^-36 |t| added to the
-//   one bound, and 2^-36 |w| + 2^-49 taken from the other, covers all of it
-//   several times over.
+//   |ln v| <= 3 |ln b| + 2^-51 <= 6.75 |w| + 2.08 k + 2^-51. So the log's
+//   error is below 2^-39 |t|, or 2^-39 (|w| + k) + 2^-93, and the
+//   rounding of the k ln 2 term below 2^-50 k. The slack 2^-36 |t| added
+//   to the one bound, and 2^-36 (|w| + k) + 2^-49 taken from the other,
+//   covers all of it several times over.
 // - The right-hand side is then evaluated with the bound for log(v) in the
 //   very expression the test uses: rounded addition, and multiplication by
 //   d > 0, never decrease when an operand grows, so a lower bound for
@@ -51,24 +58,40 @@
 
 #include "random/lanes.h"
 
+// ln 2 rounded up: 0x1.62e42fefa39efp-1 is the nearest double, and below.
+const double LN2_ABOVE = 0x1.62e42fefa39f0p-1;
+
 // True only if log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) holds for the
 // platform's log, v being the caller's b * b * b; false says nothing. For
 // 0 <= u < 1, b > 0 and d > 0. Real is double, or double4 for four
-// candidates at once (a lane mask back).
-template <class Real>
+// candidates at once (a lane mask back). LowBases: bound b from 1/8 on,
+// not only from 1/2, at the cost of a few more operations, which pay where
+// b falls below 1/2 often (small shapes: 5% of candidates at shape 1.5).
+template <bool LowBases, class Real>
 inline auto log_test_surely_accepts(Real u, Real z2, Real b, Real v, Real d) {
   const Real t = u - 1.0;
   const Real log_u_above =
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;
-  const Real w = (b - 1.0) / (b + 1.0);
+  // b' = 2^k b, and k.
+  Real scaled = b;
+  Real k = Real();
+  if constexpr (LowBases) {
+    const auto below_half = b < 0.5;
+    const auto below_quarter = b < 0.25;
+    const Real doubled = choose(below_half, b + b, b);
+    scaled = choose(below_quarter, doubled + doubled, doubled);
+    const Real one = Real() + 1.0;
+    k = choose(below_half, one, Real()) + choose(below_quarter, one, Real());
+  }
+  const Real w = (scaled - 1.0) / (scaled + 1.0);
   const Real aw = magnitude(w);
   const Real w2 = w * w;
   const Real w4 = w2 * w2;
   const Real series = w * ((1.0 + w2 * (1.0 / 3.0)) + w4 * (1.0 / 5.0));
   // 2 |w|^7 / (7 (1 - w^2)) <= (2/7) (9/8) |w|^7 where the bound is used.
   const Real rest = (2.0 / 7.0) * (9.0 / 8.0) * (aw * (w2 * w4));
-  const Real log_v_below =
-      3.0 * (2.0 * series - rest) - aw * 0x1p-36 - 0x1p-49;
+  const Real log_v_below = 3.0 * ((2.0 * series - rest) - k * LN2_ABOVE) -
+                           (aw + k) * 0x1p-36 - 0x1p-49;
   // Outside |w| <= 1/3 the bound is not trusted; it is still computed, on
   // finite values, so that the answer needs no branch.
   return both(aw <= 1.0 / 3.0,

@@ -18,6 +18,13 @@ bool log_test(double u, double z2, double v, double d) {
   return std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v));
 }
 
+// The bounds, reaching below b = 1/2 or not.
+bool surely_accepts(double u, double z2, double b, double v, double d,
+                    bool low_bases) {
+  return low_bases ? log_test_surely_accepts<true>(u, z2, b, v, d)
+                   : log_test_surely_accepts<false>(u, z2, b, v, d);
+}
+
 double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
 
 struct Candidate {
@@ -44,15 +51,26 @@ const double SHAPES[] = {1.0,        1.5,         2.5,         6.5,
                          30.5,       300.5,       20000.5,     1000000.5,
                          2147483647.5, 7.25};
 
-TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
+// Each test runs with the bounds reaching below b = 1/2 and without.
+class LogTestBound : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogTestBound, NeverAcceptsPastTheBoundary) {
+  const bool low_bases = GetParam();
   std::mt19937 normals(12345u);
   std::normal_distribution<double> normal(0.0, 1.5);
-  long boundaries = 0, settled_below = 0;
+  long boundaries = 0, low_boundaries = 0, settled_below = 0;
+  long low_settled = 0;
   for (double shape : SHAPES) {
     SCOPED_TRACE(shape);
     for (int i = 0; i < 400; ++i) {
-      // A spread of normals, tails included, plus a few tiny ones.
-      const double z = (i < 8) ? std::ldexp(i - 3.5, -20) : normal(normals);
+      // A few tiny normals, then normals that put b from 0.1 to 0.55,
+      // where the bounds may take b' = 2 b or 4 b, then a spread of
+      // normals, tails included.
+      const double d = shape - 1.0 / 3.0;
+      const double c = 1.0 / std::sqrt(9.0 * d);
+      const double z = i < 8     ? std::ldexp(i - 3.5, -20)
+                       : i < 100 ? (0.1 + 0.45 * (i - 8) / 92.0 - 1.0) / c
+                                 : normal(normals);
       Candidate k;
       if (!make_candidate(shape, z, &k)) continue;
       // Every u accepts or none does: no boundary to probe.
@@ -64,11 +82,12 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
         (log_test(uniform(mid), k.z2, k.v, k.d) ? lo : hi) = mid;
       }
       ++boundaries;
+      low_boundaries += k.b < 0.5;
       for (std::int64_t step = -64; step <= 64; ++step) {
         const std::int64_t at = static_cast<std::int64_t>(lo) + step;
         if (at < 0 || at > 0xffffffffLL) continue;
         const double u = uniform(static_cast<std::uint32_t>(at));
-        if (log_test_surely_accepts(u, k.z2, k.b, k.v, k.d)) {
+        if (surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases)) {
           ASSERT_TRUE(log_test(u, k.z2, k.v, k.d))
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
@@ -76,10 +95,22 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
       }
       // A little below the boundary the bounds should already decide.
       const double below = uniform(lo) * (1.0 - 1e-6);
-      if (log_test_surely_accepts(below, k.z2, k.b, k.v, k.d)) ++settled_below;
+      if (surely_accepts(below, k.z2, k.b, k.v, k.d, low_bases))
+        ++settled_below;
+      // Below b = 1/2 the series runs to |w| = 1/3, where its remainder is
+      // near 10^-4; so this is looked at 10^-3 below the boundary.
+      if (k.b < 0.5 && surely_accepts(uniform(lo) * 0.999, k.z2,
+                                               k.b, k.v, k.d, low_bases))
+        ++low_settled;
     }
   }
   EXPECT_GT(boundaries, 2000);
+  // Below b = 1/2 the bounds settle only when asked to reach there.
+  EXPECT_GT(low_boundaries, 500);
+  if (low_bases)
+    EXPECT_GT(low_settled, low_boundaries / 5);
+  else
+    EXPECT_EQ(low_settled, 0);
   // Not a matter of correctness but of use: bounds that never decide
   // would be exact too, and useless.
   EXPECT_GT(settled_below, boundaries / 2);
@@ -87,7 +118,8 @@ TEST(LogTestBound, NeverAcceptsPastTheBoundary) {
 
 // Candidates as randg meets them: whatever reaches the logarithm test,
 // settled by the bounds only where the test accepts.
-TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
+TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
+  const bool low_bases = GetParam();
   std::mt19937 engine(777u);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_int_distribution<std::uint32_t> word;
@@ -101,7 +133,7 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       if (u <= 1.0 - 0.331 * k.z2 * k.z2) continue;  // squeezed
       ++reached;
       const bool exact = log_test(u, k.z2, k.v, k.d);
-      const bool sure = log_test_surely_accepts(u, k.z2, k.b, k.v, k.d);
+      const bool sure = surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases);
       if (sure) {
         ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
@@ -109,19 +141,25 @@ TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       settled += sure;
     }
     ASSERT_GT(reached, 40000);
-    // Not a matter of correctness but of use. Measured: 69% at shape 1,
-    // 86% at 1.5 (a zero count), 97% at 2.5 and all but a few from 6.5 on.
-    EXPECT_GT(settled, accepted * (shape == 1.0 ? 5 : 8) / 10);
+    // Not a matter of correctness but of use. Measured, without reaching
+    // below 1/2 and with: 69% and 97.7% at shape 1, 86.6% and 99.8% at 1.5
+    // (a zero count), 96.7% and 99.97% at 2.5, and all but a few from 6.5
+    // on.
+    const long percent = low_bases ? (shape == 1.0 ? 85 : 95)
+                                   : (shape == 1.0 ? 50 : 80);
+    EXPECT_GT(settled, accepted * percent / 100);
+
   }
 }
 
 // u = 0 accepts (log 0 is -inf); the bounds may say so or stay silent,
 // and must not trip over the infinity-free arithmetic. Extreme v (a normal
 // near the drop limit, or far out) leaves the bounds silent.
-TEST(LogTestBound, EdgesOfTheRange) {
+TEST_P(LogTestBound, EdgesOfTheRange) {
+  const bool low_bases = GetParam();
   Candidate k;
   ASSERT_TRUE(make_candidate(1.5, 2.0, &k));
-  if (log_test_surely_accepts(0.0, k.z2, k.b, k.v, k.d)) {
+  if (surely_accepts(0.0, k.z2, k.b, k.v, k.d, low_bases)) {
     EXPECT_TRUE(log_test(0.0, k.z2, k.v, k.d));
   }
   const double d = 1.5 - 1.0 / 3.0;
@@ -131,11 +169,13 @@ TEST(LogTestBound, EdgesOfTheRange) {
     ASSERT_TRUE(make_candidate(1.5, z, &k)) << z;
     for (std::uint32_t w : {0u, 1u, 0x80000000u, 0xffffffffu}) {
       const double u = uniform(w);
-      if (log_test_surely_accepts(u, k.z2, k.b, k.v, k.d)) {
+      if (surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases)) {
         EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reach, LogTestBound, ::testing::Bool());
 
 }  // namespace

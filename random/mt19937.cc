@@ -25,8 +25,7 @@ namespace mt19937_state {
 double block[N + BLOCK_PADDING];
 int mti = N + 1;
 std::uint32_t block_serial = 0;
-std::uint64_t passing[JUDGED_WORDS];
-std::uint64_t open[JUDGED_WORDS];
+std::uint64_t accepted[JUDGED_WORDS + 1];
 std::uint32_t judged_serial = 0;
 
 namespace {
@@ -230,36 +229,15 @@ void judge_block() {
     // N - 1 candidates lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
     const leva::Verdicts verdicts = leva::judge(block + first, count);
-    passing[w] = verdicts.passing;
-    open[w] = verdicts.open;
+    std::uint64_t bits = verdicts.passing;
+    for (std::uint64_t open = verdicts.open; open != 0; open &= open - 1) {
+      const int b = lowest_bit(open);
+      if (!leva::accepts(block[first + b], block[first + b + 1]))
+        bits &= ~(static_cast<std::uint64_t>(1) << b);
+    }
+    accepted[w] = bits;
   }
   judged_serial = block_serial;
-}
-
-namespace {
-
-// The first accepted candidate among p, p + 2, ... in the word of p,
-// settling the open candidates met on the way; -1 if there is none.
-std::ptrdiff_t settled_in_word(std::ptrdiff_t p) {
-  for (;;) {
-    const std::uint64_t ahead = candidates_ahead(passing[p >> 6], p);
-    if (ahead == 0) return -1;
-    const std::ptrdiff_t a = p + lowest_bit(ahead);
-    if (!bit_at(open, a)) return a;
-    const std::uint64_t bit = static_cast<std::uint64_t>(1) << (a & 63);
-    open[a >> 6] &= ~bit;
-    if (!leva::accepts(block[a], block[a + 1])) passing[a >> 6] &= ~bit;
-  }
-}
-
-}  // namespace
-
-std::ptrdiff_t accepted_settling(std::ptrdiff_t p) {
-  const std::ptrdiff_t a = settled_in_word(p);
-  if (a >= 0) return a;
-  // The next word's first position of p's parity.
-  const std::ptrdiff_t next = ((p >> 6) + 1) * 64 + (p & 1);
-  return next < N - 1 ? settled_in_word(next) : -1;
 }
 
 }  // namespace mt19937_state

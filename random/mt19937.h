@@ -48,19 +48,18 @@ inline void move_to(std::ptrdiff_t position) {
 void regenerate();
 
 // The judgement of the block whose serial is judged_serial, 64 candidates
-// per word: bit p stands for the candidate of words p and p + 1. Bit p of
-// `passing`: that candidate is accepted, or open. Bit p of `open`: the
-// quadratic bounds leave it open (its Q between or near them, or its
-// divisor 0), and Leva's exact test, with its logarithm, is taken only when
-// a lookup first lands on it. About 1 candidate in 120 is open, and most of
-// those are never looked at. The candidate at N - 1 straddles two blocks
-// and is never marked, nor is any position past it.
+// per word: bit p of `accepted` says that Leva's test accepts the candidate
+// of words p and p + 1. The quadratic bounds in single precision
+// (leva::judge) settle all but about 1 candidate in 120; those few are
+// settled at once by the exact test, with its logarithm, so a lookup never
+// meets an open candidate. The candidate at N - 1 straddles two blocks and
+// is never marked, nor is any position past it; the word after the last
+// stays 0, for lookups from the last word.
 const int JUDGED_WORDS = (N + 63) / 64;
-extern std::uint64_t passing[JUDGED_WORDS];
-extern std::uint64_t open[JUDGED_WORDS];
+extern std::uint64_t accepted[JUDGED_WORDS + 1];
 extern std::uint32_t judged_serial;
 
-// Judges the candidates of the current block by the quadratic bounds.
+// Judges the candidates of the current block.
 void judge_block();
 
 // Judges the current block's candidates unless that is done.
@@ -82,33 +81,29 @@ inline int lowest_bit(std::uint64_t bits) {
 #endif
 }
 
-// Candidates p, p + 2, p + 4, ... of the word of p, one bit each.
-inline std::uint64_t candidates_ahead(std::uint64_t word, std::ptrdiff_t p) {
-  return (word >> (p & 63)) & 0x5555555555555555ull;
-}
-
-// Whether bit k of the word of `bits` is set.
-inline bool bit_at(const std::uint64_t bits[], std::ptrdiff_t k) {
-  return ((bits[k >> 6] >> (k & 63)) & 1u) != 0;
-}
-
-// accepted_from the slow way, for the calls that meet an open candidate or
-// find none in the word of p: open candidates are settled as they are met,
-// and the next word is looked at too.
-std::ptrdiff_t accepted_settling(std::ptrdiff_t p);
-
-// The start of the first accepted candidate among p, p + 2, p + 4, ...
-// that the judgement's words of p and the one after show, or -1 when they
-// show none (about 1 call in 100, nearly all near the end of the block, and
-// always from N - 1 on). For 0 <= p < 64 JUDGED_WORDS, the block judged.
+// The start of the first accepted candidate among p, p + 2, ..., p + 62,
+// or -1 when there is none: from N - 1 on always, and before that only
+// where the block ends within those 32 candidates, since 32 rejected in a
+// row come about once in 10^18. For 0 <= p < 64 JUDGED_WORDS, the block
+// judged.
 inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
-  const std::uint64_t ahead = candidates_ahead(passing[p >> 6], p);
-  // About 1 call in 50 finds no candidate in the word, near its end.
-  if (DRAVEL_UNLIKELY(ahead == 0)) return accepted_settling(p);
-  const std::ptrdiff_t a = p + lowest_bit(ahead);
-  // About 1 call in 90 lands on an open candidate.
-  if (DRAVEL_UNLIKELY(bit_at(open, a))) return accepted_settling(p);
-  return a;
+  const std::ptrdiff_t word = p >> 6;
+  const int shift = static_cast<int>(p & 63);
+  // The 64 positions from p on, across two words: one funnel shift where
+  // the compiler has 128-bit integers, else two shifts, the second split
+  // in two so that neither is by 64.
+#if defined(__SIZEOF_INT128__)
+  const std::uint64_t window = static_cast<std::uint64_t>(
+      (static_cast<unsigned __int128>(accepted[word + 1]) << 64 |
+       accepted[word]) >>
+      shift);
+#else
+  const std::uint64_t window =
+      (accepted[word] >> shift) | ((accepted[word + 1] << (63 - shift)) << 1);
+#endif
+  const std::uint64_t ahead = window & 0x5555555555555555ull;
+  if (DRAVEL_UNLIKELY(ahead == 0)) return -1;
+  return p + lowest_bit(ahead);
 }
 }  // namespace mt19937_state
 

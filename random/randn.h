@@ -5,8 +5,7 @@
 // straight to its first accepted candidate. A rejected candidate (about
 // 27% of them) then costs no mispredicted branch. randn equals randn_loop,
 // the plain loop, draw for draw and position for position; randn_loop
-// itself serves a chain of candidates that leaves two words of the
-// judgement, or the block.
+// itself serves a chain of candidates that runs past the block.
 #ifndef DRAVEL_RANDOM_RANDN_H
 #define DRAVEL_RANDOM_RANDN_H
 

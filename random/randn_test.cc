@@ -1,8 +1,8 @@
 // The block's lookup of accepted Leva candidates against the test of one
 // candidate at a time, on blocks crowded with candidates between the two
-// quadratic bounds, whose fate is settled only when a lookup needs it, and
-// with candidates just either side of the bounds, where the judging in
-// single precision must leave the candidate open.
+// quadratic bounds, whose fate only the exact test settles, and with
+// candidates just either side of the bounds, where the judging in single
+// precision must leave the candidate open.
 #include "random/randn.h"
 
 #include <algorithm>
@@ -29,11 +29,11 @@ bool candidate_accepted(double u, double V) {
   return v * v <= -4.0 * u * u * std::log(u);
 }
 
-// The first accepted candidate among p, p + 2, ... in the 64-candidate
-// word of p and the next, by the test above; -1 when none.
+// The first accepted candidate among p, p + 2, ..., p + 62 inside the
+// block, by the test above; -1 when none.
 int first_accepted(int p) {
   const double* block = mt19937_state::block;
-  for (int a = p; a >> 6 <= (p >> 6) + 1 && a + 1 < N; a += 2)
+  for (int a = p; a <= p + 62 && a + 1 < N; a += 2)
     if (candidate_accepted(block[a], block[a + 1])) return a;
   return -1;
 }
@@ -131,24 +131,18 @@ TEST(RandnLookup, FindsTheCandidateThatTheCandidateTestAccepts) {
     // A new serial, so the crowded block is judged afresh.
     ++mt19937_state::block_serial;
     mt19937_state::judge_current();
-    // Lookups in a random order, so that open candidates are settled by lookups
-    // from either side of them, then all again on the settled bitmaps.
-    std::vector<int> order(N);
-    for (int p = 0; p < N; ++p) order[p] = p;
-    std::shuffle(order.begin(), order.end(), engine);
-    for (int pass = 0; pass < 2; ++pass)
-      for (int p : order) {
-        const int expected = first_accepted(p);
-        if (expected < 0) ++none;
-        ASSERT_EQ(expected, mt19937_state::accepted_from(p))
-            << "from " << p << ", pass " << pass;
-      }
+    // Lookups from every position, one past the last candidate too.
+    for (int p = 0; p <= N; ++p) {
+      const int expected = first_accepted(p);
+      if (expected < 0) ++none;
+      ASSERT_EQ(expected, mt19937_state::accepted_from(p)) << "from " << p;
+    }
   }
   // The fixture must reach every case: open candidates that the logarithm
-  // accepts and rejects, and words with no accepted candidate ahead.
+  // accepts and rejects, and lookups with no accepted candidate ahead.
   EXPECT_GT(band_accepted, 1000);
   EXPECT_GT(band_rejected, 1000);
-  EXPECT_GT(none, 100);
+  EXPECT_GT(none, 40);
 }
 
 TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
@@ -171,8 +165,12 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
     // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
     for (int k = 0; k + 1 < N; ++k) {
-      const bool passing = mt19937_state::bit_at(mt19937_state::passing, k);
-      const bool open = mt19937_state::bit_at(mt19937_state::open, k);
+      const int first = k / 64 * 64;
+      const int count = N - 1 - first < 64 ? N - 1 - first : 64;
+      const leva::Verdicts verdicts =
+          leva::judge(mt19937_state::block + first, count);
+      const bool passing = (verdicts.passing >> (k - first)) & 1;
+      const bool open = (verdicts.open >> (k - first)) & 1;
       const double Q = quadratic_at(k);
       if (passing && !open) {
         ASSERT_LE(Q, 0.27597) << "candidate " << k;

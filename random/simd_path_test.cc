@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "random/leva.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
 #include "tests/support/simd_choice.h"
@@ -21,18 +22,27 @@ namespace {
 using mt19937_state::N;
 using mt19937_state::JUDGED_WORDS;
 
+// What each bitmap word holds, in turn: the quadratic bounds' passing and
+// open bits, and the accepted bits once the open ones are settled.
+const int BITMAPS = 3;
+const char* const BITMAP_NAMES[BITMAPS] = {"passing", "open", "accepted"};
+
 struct Blocks {
   std::vector<double> words;
-  // Each bitmap word's passing and open bits, in turn.
   std::vector<std::uint64_t> bits;
 };
 
-// The judgement of the block, both bitmaps of each word in turn.
+// The judgement of the block, every bitmap of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
   for (int w = 0; w < JUDGED_WORDS; ++w) {
-    bits.push_back(mt19937_state::passing[w]);
-    bits.push_back(mt19937_state::open[w]);
+    const int first = 64 * w;
+    const int count = N - 1 - first < 64 ? N - 1 - first : 64;
+    const leva::Verdicts verdicts =
+        leva::judge(mt19937_state::block + first, count);
+    bits.push_back(verdicts.passing);
+    bits.push_back(verdicts.open);
+    bits.push_back(mt19937_state::accepted[w]);
   }
   return bits;
 }
@@ -65,8 +75,8 @@ void expect_same_judgement(const char* what) {
     mt19937_state::judge_block();
     const std::vector<std::uint64_t> wide = judgement();
     for (std::size_t i = 0; i < baseline.size(); ++i)
-      EXPECT_EQ(baseline[i], wide[i])
-          << "bitmap word " << i / 2 << (i % 2 ? ", open" : ", passing");
+      EXPECT_EQ(baseline[i], wide[i]) << "bitmap word " << i / BITMAPS
+                                      << ", " << BITMAP_NAMES[i % BITMAPS];
   }
 }
 
@@ -97,8 +107,9 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
                                sse2.words.size() * sizeof(double)));
       for (std::size_t i = 0; i < sse2.bits.size(); ++i)
         ASSERT_EQ(sse2.bits[i], wide.bits[i])
-            << "block " << i / (2 * JUDGED_WORDS) << ", bitmap word "
-            << i / 2 % JUDGED_WORDS << (i % 2 ? ", open" : ", passing");
+            << "block " << i / (BITMAPS * JUDGED_WORDS) << ", bitmap word "
+            << i / BITMAPS % JUDGED_WORDS << ", "
+            << BITMAP_NAMES[i % BITMAPS];
     }
   }
 }

@@ -201,6 +201,8 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                   arm.boosted == (sa.boosted | sb.boosted << 1) &&
                   arm.squared == ((sa.boosted && a == 0.5) |
                                   (sb.boosted && b == 0.5) << 1) &&
+                  arm.low_bases == ((sa.c > 1.0 / 6.0) |
+                                    (sb.c > 1.0 / 6.0) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
           << a << ", " << b;
     }
