@@ -56,13 +56,12 @@ DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
 
 #if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
-// shape's d and c, and in bit k whether lane k is boosted, and whether its
-// boost is the square; low_bases, whether any lane's shape has low bases.
+// shape's d and c, in bit k whether lane k is boosted, and low_bases,
+// whether any lane's shape has low bases.
 struct ShapeLanes {
   double4 d;
   double4 c;
   int boosted;
-  int squared;
   int low_bases;
 };
 
@@ -75,12 +74,12 @@ inline double2 two(const double values[2]) {
 }
 
 // The lanes of two arms' draws, the first arm's in lanes 0 and 1.
-inline ShapeLanes shape_lanes(const BetaArm& first, const BetaArm& second) {
+DRAVEL_ALWAYS_INLINE ShapeLanes shape_lanes(const BetaArm& first,
+                                            const BetaArm& second) {
   ShapeLanes lanes;
   lanes.d = __builtin_shufflevector(two(first.d), two(second.d), 0, 1, 2, 3);
   lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
   lanes.boosted = first.boosted | second.boosted << 2;
-  lanes.squared = first.squared | second.squared << 2;
   lanes.low_bases = first.low_bases | second.low_bases;
   return lanes;
 }
@@ -108,7 +107,6 @@ struct LaneValues {
   double cube[4];
   double u[4];
   double z2[4];
-  double w[4];
 };
 
 // The draws of a step whose lanes did not all take the common course,
@@ -153,23 +151,27 @@ DRAVEL_NEVER_INLINE bool settle_lanes(const BetaArm& first,
       on_course = false;
       continue;
     }
-    gammas[k] = accepted_gamma(g, values.cube[k]);
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
-    on_course = !g.boosted || values.w[k] != 0.0;
+    // While on course the block is the lanes' block.
+    on_course = !g.boosted || mt19937_state::block[candidates[k] + 3] != 0.0;
+    gammas[k] = accepted_gamma(g, values.cube[k]);
   }
   draws[0] = gammas[0] / (gammas[0] + gammas[1]);
-  if (lanes == 4) draws[1] = gammas[2] / (gammas[2] + gammas[3]);
+  draws[1] = lanes == 4 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
   return on_course;
 }
 
 // Two successive beta draws of `first` and `second`, in the four lanes
-// along their courses. Returns how many of them it made, in order, with
-// the stream past exactly those: as many as the courses known, none when
-// none is. *on_course says whether the stream stands where the courses
-// end.
-inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
-                          const ShapeLanes& shapes, const TwoCourses& courses,
-                          double2* draws, bool* on_course) {
+// along their courses, into draws[0] and draws[1], both written. Always
+// inlined, so that it is compiled for the SIMD path of its caller. Returns
+// how many of them it made, in order, with the stream past exactly those:
+// as many as the courses known, none when none is. *on_course says
+// whether the stream stands where the courses end.
+DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
+                                        const BetaArm& second_arm,
+                                        const ShapeLanes& shapes,
+                                        const TwoCourses& courses,
+                                        double draws[2], bool* on_course) {
   using mt19937_state::block;
   if (courses.known == 0) return 0;
   const BetaCourse& first = courses.first;
@@ -199,18 +201,19 @@ inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
   // is boosted, as in a table of counts above 0, where it is never taken.
   double4 scaled_d = shapes.d;
-  // The boost uniforms. Each lies inside the block: a course ends at N at
-  // the latest, and an unboosted lane reads the word after its u, which
-  // is still the course's.
-  const double4 w = {block[x1 + 3], block[y1 + 3], block[x2 + 3],
-                     block[y2 + 3]};
   if (shapes.boosted != 0) {
-    const mask4 squared = LANES_OF[shapes.squared];
+    // The boost uniforms. Each lies inside the block: a course ends at N at
+    // the latest, and an unboosted lane reads the word after its u, which
+    // is still the course's.
+    const double4 w = {block[x1 + 3], block[y1 + 3], block[x2 + 3],
+                       block[y2 + 3]};
+    const int squared_lanes = first_arm.squared | second_arm.squared << 2;
+    const mask4 squared = LANES_OF[squared_lanes];
     const double4 one = {1.0, 1.0, 1.0, 1.0};
     scaled_d = choose(squared, w * w, one) * scaled_d;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
-    unsettled |= ((shapes.boosted & ~shapes.squared) |
+    unsettled |= ((shapes.boosted & ~squared_lanes) |
                   (lane_bits(w == 0.0) & shapes.boosted)) &
                  lanes;
   }
@@ -221,19 +224,17 @@ inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
     std::memcpy(values.cube, &cube, sizeof cube);
     std::memcpy(values.u, &u, sizeof u);
     std::memcpy(values.z2, &z2, sizeof z2);
-    std::memcpy(values.w, &w, sizeof w);
-    double two_draws[2];
     *on_course = settle_lanes(first_arm, second_arm, courses,
                               courses.known == 2 ? 4 : 2, quick, values,
-                              two_draws);
-    *draws = double2{two_draws[0], two_draws[1]};
+                              draws);
     return courses.known;
   }
   // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
   const double4 ratios =
       __builtin_shufflevector(gammas, gammas, 0, 0, 2, 2) /
       (gammas + __builtin_shufflevector(gammas, gammas, 1, 0, 3, 2));
-  *draws = __builtin_shufflevector(ratios, ratios, 0, 2);
+  const double2 pair = __builtin_shufflevector(ratios, ratios, 0, 2);
+  std::memcpy(draws, &pair, sizeof pair);
   mt19937_state::move_to(courses.known == 2 ? second.next : first.next);
   *on_course = true;
   return courses.known;
@@ -251,23 +252,30 @@ inline int draw_two_along(const BetaArm& first_arm, const BetaArm& second_arm,
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
   std::int32_t j = 0;
-  TwoCourses ahead;
+  // This step's courses and the next step's, found while this one
+  // computes; the two trade places instead of being copied.
+  TwoCourses found[2];
+  TwoCourses* courses = &found[0];
+  TwoCourses* ahead = &found[1];
   bool ahead_known = false;
   while (j + 1 < count) {
     const ShapeLanes lanes = shape_lanes(arms[j], arms[j + 1]);
-    TwoCourses courses;
-    if (ahead_known)
-      courses = ahead;
-    else
-      courses_from_here(lanes.boosted, 2, &courses);
-    ahead_known = courses.known == 2 && j + 3 < count;
+    if (ahead_known) {
+      TwoCourses* const next = ahead;
+      ahead = courses;
+      courses = next;
+    } else {
+      courses_from_here(lanes.boosted, 2, courses);
+    }
+    ahead_known = courses->known == 2 && j + 3 < count;
     if (ahead_known)
       two_courses(arms[j + 2].boosted | arms[j + 3].boosted << 2, 2,
-                  courses.second.next, &ahead);
-    double2 two_draws;
+                  courses->second.next, ahead);
     bool on_course = false;
-    const int drawn = draw_two_along(arms[j], arms[j + 1], lanes, courses,
-                                     &two_draws, &on_course);
+    // Both of draws[j] and draws[j + 1] are written; a draw not made is
+    // written again by the next step.
+    const int drawn = draw_two_along(arms[j], arms[j + 1], lanes, *courses,
+                                     draws + j, &on_course);
     // Else the stream stands elsewhere than the guess.
     if (drawn != 2 || !on_course) ahead_known = false;
     if (drawn == 0) {
@@ -275,18 +283,16 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
       j += 1;
       continue;
     }
-    draws[j] = two_draws[0];
-    if (drawn == 2) draws[j + 1] = two_draws[1];
     j += drawn;
   }
   if (j < count) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
     const ShapeLanes lanes = shape_lanes(arms[j], arms[j]);
-    TwoCourses courses;
-    courses_from_here(lanes.boosted, 1, &courses);
-    double2 two_draws;
+    TwoCourses last;
+    courses_from_here(lanes.boosted, 1, &last);
+    double two_draws[2];
     bool on_course = false;
-    draws[j] = draw_two_along(arms[j], arms[j], lanes, courses, &two_draws,
+    draws[j] = draw_two_along(arms[j], arms[j], lanes, last, two_draws,
                               &on_course) == 1
                    ? two_draws[0]
                    : plain_draw(arms[j]);

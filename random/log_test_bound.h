@@ -68,7 +68,8 @@ const double LN2_ABOVE = 0x1.62e42fefa39f0p-1;
 // not only from 1/2, at the cost of a few more operations, which pay where
 // b falls below 1/2 often (small shapes: 5% of candidates at shape 1.5).
 template <bool LowBases, class Real>
-inline auto log_test_surely_accepts(Real u, Real z2, Real b, Real v, Real d) {
+DRAVEL_ALWAYS_INLINE auto log_test_surely_accepts(Real u, Real z2, Real b,
+                                                  Real v, Real d) {
   const Real t = u - 1.0;
   const Real log_u_above =
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;

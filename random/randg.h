@@ -72,7 +72,8 @@ inline GammaShape gamma_shape(double a) {
 // for 30% of candidates, unpredictably. LowBases as for the bounds;
 // either way the quick tests accept only what the logarithm test accepts.
 template <bool LowBases, class Real>
-inline auto quick_accept(Real u, Real z2, Real b, Real v, Real d) {
+DRAVEL_ALWAYS_INLINE auto quick_accept(Real u, Real z2, Real b, Real v,
+                                       Real d) {
   return either(u <= 1.0 - 0.331 * z2 * z2,
                 log_test_surely_accepts<LowBases>(u, z2, b, v, d));
 }

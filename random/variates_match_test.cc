@@ -158,10 +158,10 @@ bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
 TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
   // Shapes from counts, as a table gives them, and two pairs whose boost
   // is by the library's pow.
-  const double pairs[][2] = {{0.5, 0.5},     {0.5, 20.5},     {3.5, 7.5},
-                             {1.5, 1.5},     {30.5, 970.5},   {1000.5, 999000.5},
-                             {7.5, 0.5},     {20.5, 0.5},     {0.3, 2.5},
-                             {0.5, 0.25}};
+  const double pairs[][2] = {
+      {0.5, 0.5}, {0.5, 20.5}, {3.5, 7.5},  {1.5, 1.5}, {30.5, 970.5},
+      {1000.5, 999000.5},      {7.5, 0.5},  {20.5, 0.5}, {0.3, 2.5},
+      {0.5, 0.25}};
   const int n_rows = sizeof pairs / sizeof pairs[0];
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
