@@ -114,59 +114,68 @@ struct LaneValues {
 // of them (2 or 4). While the stream keeps to the courses, a lane's gamma
 // comes from its candidate: accepted by the quick test (bit k of
 // `quick`) or else by the logarithm test, its boost then drawn as the
-// plain draw draws it. From the first lane whose candidate is rejected,
-// or whose boost uniform is 0, the stream leaves the courses; that gamma
-// goes on as the plain loop from where its candidate left the stream, and
-// every later gamma is drawn the plain way. Nothing is drawn twice.
-// Out of line: about one step in five on new arms, fewer on others.
-DRAVEL_NEVER_INLINE bool settle_lanes(const BetaArm& first,
-                                      const BetaArm& second,
-                                      const TwoCourses& courses, int lanes,
-                                      int quick, const LaneValues& values,
-                                      double draws[2]) {
+// plain draw draws it. At the first lane whose candidate is rejected, or
+// whose boost uniform is 0, the stream leaves the courses: that gamma goes
+// on as the plain loop from where its candidate left the stream, the rest
+// of its draw is drawn the plain way, and the step ends with that draw,
+// so that the next step takes the next arm in the lanes again. Nothing is
+// drawn twice. Returns the draws made, 1 or 2, into draws[0] and
+// draws[1] (both written); *on_course as for draw_two_along.
+// Out of line: about one step in eight on new arms, fewer on others.
+DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
+                                     const BetaArm& second,
+                                     const TwoCourses& courses, int lanes,
+                                     int quick, const LaneValues& values,
+                                     double draws[2], bool* on_course) {
   const std::ptrdiff_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
   double gammas[4];
-  bool on_course = true;
-  for (int k = 0; k < lanes; ++k) {
+  int k = 0;
+  for (; k < lanes; ++k) {
     const BetaArm& arm = k < 2 ? first : second;
     const int s = k & 1;
     const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
-    if (!on_course) {
-      gammas[k] = randg_shaped(g);
-      continue;
-    }
     // b <= 0: the plain loop draws a new normal right after the candidate.
     if (!(values.base[k] > 0.0)) {
       mt19937_state::move_to(candidates[k] + 2);
       gammas[k] = randg_shaped(g);
-      on_course = false;
-      continue;
+      break;
     }
     mt19937_state::move_to(candidates[k] + 3);
     if (((quick >> k) & 1) == 0 &&
         !log_test_accepts(values.u[k], values.z2[k], values.cube[k], g.d)) {
       gammas[k] = randg_shaped(g);
-      on_course = false;
-      continue;
+      break;
     }
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
     // While on course the block is the lanes' block.
-    on_course = !g.boosted || mt19937_state::block[candidates[k] + 3] != 0.0;
+    const bool boost_zero =
+        g.boosted && mt19937_state::block[candidates[k] + 3] == 0.0;
     gammas[k] = accepted_gamma(g, values.cube[k]);
+    if (boost_zero) break;
+  }
+  *on_course = k == lanes;
+  // Off course at lane k: the second gamma of its draw, if k is a first.
+  if (k < lanes && (k & 1) == 0) {
+    const BetaArm& arm = k < 2 ? first : second;
+    gammas[k + 1] =
+        randg_shaped(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
   }
   draws[0] = gammas[0] / (gammas[0] + gammas[1]);
-  draws[1] = lanes == 4 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
-  return on_course;
+  const int drawn = k < 2 && lanes == 4 ? 1 : lanes / 2;
+  draws[1] = drawn == 2 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
+  return drawn;
 }
 
 // Two successive beta draws of `first` and `second`, in the four lanes
 // along their courses, into draws[0] and draws[1], both written. Always
-// inlined, so that it is compiled for the SIMD path of its caller. Returns
-// how many of them it made, in order, with the stream past exactly those:
-// as many as the courses known, none when none is. *on_course says
-// whether the stream stands where the courses end.
+// inlined, so that it is compiled for the SIMD path of its caller.
+// Returns how many draws it made, in order, with the stream past exactly
+// those: none when no course is known; else as many as the courses known,
+// unless a lane of the first draw left its course, which ends the step
+// with that draw. *on_course says whether the stream stands where the
+// courses end.
 DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
                                         const BetaArm& second_arm,
                                         const ShapeLanes& shapes,
@@ -224,10 +233,9 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
     std::memcpy(values.cube, &cube, sizeof cube);
     std::memcpy(values.u, &u, sizeof u);
     std::memcpy(values.z2, &z2, sizeof z2);
-    *on_course = settle_lanes(first_arm, second_arm, courses,
-                              courses.known == 2 ? 4 : 2, quick, values,
-                              draws);
-    return courses.known;
+    return settle_lanes(first_arm, second_arm, courses,
+                        courses.known == 2 ? 4 : 2, quick, values, draws,
+                        on_course);
   }
   // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
   const double4 ratios =
