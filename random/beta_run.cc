@@ -43,6 +43,9 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
       (second.boosted && boost_is_square(second.a)) << 1);
   arm->low_bases = static_cast<unsigned char>((first.c > 1.0 / 6.0) |
                                               (second.c > 1.0 / 6.0) << 1);
+  arm->wide_squeeze =
+      static_cast<unsigned char>(wide_squeeze_is_exact(first.c) |
+                                 wide_squeeze_is_exact(second.c) << 1);
 }
 
 namespace {
@@ -56,13 +59,15 @@ DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
 
 #if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
-// shape's d and c, in bit k whether lane k is boosted, and low_bases,
-// whether any lane's shape has low bases.
+// shape's d and c, in bit k whether lane k is boosted and whether the
+// wide squeeze is exact for it, and low_bases, whether any lane's shape
+// has low bases.
 struct ShapeLanes {
   double4 d;
   double4 c;
   int boosted;
   int low_bases;
+  int wide_squeeze;
 };
 
 // Two of an arm's doubles as one value; the arms need not be aligned for
@@ -81,6 +86,7 @@ DRAVEL_ALWAYS_INLINE ShapeLanes shape_lanes(const BetaArm& first,
   lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
   lanes.boosted = first.boosted | second.boosted << 2;
   lanes.low_bases = first.low_bases | second.low_bases;
+  lanes.wide_squeeze = first.wide_squeeze | second.wide_squeeze << 2;
   return lanes;
 }
 
@@ -200,11 +206,15 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double4 z2 = z * z;
   // Where every lane's shape is large, b stays near 1 and the bounds need
   // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
-  const int quick = lane_bits(
-      both(base > 0.0, shapes.low_bases != 0
-                           ? quick_accept<true>(u, z2, base, cube, shapes.d)
-                           : quick_accept<false>(u, z2, base, cube, shapes.d)));
   const int lanes = courses.known == 2 ? 15 : 3;
+  // Where the wide squeeze accepts every lane, the bounds are not needed.
+  int quick = lane_bits(both(base > 0.0, wide_squeeze(u, z2))) &
+              shapes.wide_squeeze;
+  if ((quick & lanes) != lanes)
+    quick |= lane_bits(both(
+        base > 0.0, shapes.low_bases != 0
+                        ? quick_accept<true>(u, z2, base, cube, shapes.d)
+                        : quick_accept<false>(u, z2, base, cube, shapes.d)));
   int unsettled = ~quick & lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane

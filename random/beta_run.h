@@ -12,7 +12,9 @@
 // forms them; in bit k of `boosted` whether that shape is boosted, of
 // `squared` whether its boost is the square (boost_is_square), and of
 // `low_bases` whether its c exceeds 1/6, so that b = 1 + c z falls below
-// 1/2 for more than 1 normal in 1,000. Bytes, so that an arm takes 56.
+// 1/2 for more than 1 normal in 1,000, and of `wide_squeeze` whether the
+// wide squeeze is exact for its c (wide_squeeze_is_exact). Bytes, so that
+// an arm takes 56.
 struct BetaArm {
   double a[2];
   double d[2];
@@ -20,6 +22,7 @@ struct BetaArm {
   unsigned char boosted;
   unsigned char squared;
   unsigned char low_bases;
+  unsigned char wide_squeeze;
 };
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.

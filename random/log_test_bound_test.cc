@@ -1,15 +1,18 @@
-// The bounds that settle the gamma method's logarithm test without a
-// logarithm must never accept a candidate that the test itself rejects.
-// Random candidates almost never land next to the test's boundary, so
-// these cases put u there on purpose: for each shape and normal, the last
-// uniform (a multiple of 2^-32) that the logarithm test accepts is found
-// by bisection, and the bounds are tried on the uniforms around it.
+// The bounds and the wide squeeze that settle the gamma method's logarithm
+// test without a logarithm must never accept a candidate that the test
+// itself rejects. Random candidates almost never land next to the test's
+// boundary, so these cases put u there on purpose: for each shape and
+// normal, the last uniform (a multiple of 2^-32) that the logarithm test
+// accepts is found by bisection, and the bounds are tried on the uniforms
+// around it; the squeeze is tried on the largest uniform it accepts.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 
 #include "gtest/gtest.h"
 #include "random/log_test_bound.h"
+#include "random/randg.h"
 
 namespace {
 
@@ -177,5 +180,94 @@ TEST_P(LogTestBound, EdgesOfTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reach, LogTestBound, ::testing::Bool());
+
+// The margin of the wide squeeze over the logarithm test, exactly as a
+// function of z and c (d c^2 = 1/9), in long double: at least 0.0228 z^4
+// for c up to 0.31. For small c the margin tends to -ln(1 - 0.0331 z^4);
+// c from 10^-3 on shows the shape of it without the cancellation that
+// long double cannot carry below.
+TEST(WideSqueeze, MarginOverTheLogarithmTest) {
+  const long double cs[] = {1e-3L, 0.01L, 0.1L, 0.2L, 0.2266L, 0.3086L, 0.31L};
+  long double least = 1.0L;
+  for (long double c : cs) {
+    const long double d = 1.0L / (9.0L * c * c);
+    for (int i = -20000; i <= 20000; ++i) {
+      const long double z = 2.34L * i / 20000.0L;
+      const long double y = c * z;
+      const long double squeeze = 1.0L - 0.0331L * z * z * z * z;
+      if (i == 0 || y <= -1.0L || squeeze <= 0.0L) continue;
+      // 1 - (1 + y)^3 + 3 ln(1 + y), without forming 1 + y.
+      const long double g = -(3.0L * y + 3.0L * y * y + y * y * y) +
+                            3.0L * std::log1p(y);
+      const long double m = 0.5L * z * z + d * g - std::log(squeeze);
+      least = std::min(least, m / (z * z * z * z));
+    }
+  }
+  EXPECT_GE(least, 0.0228L);
+  EXPECT_LE(least, 0.0229L);  // the figure the proof quotes
+}
+
+// The largest uniform that the wide squeeze accepts, for shapes whose c
+// spans the range where it is used, and normals from tiny to the end of
+// the squeeze: the logarithm test accepts it, and so every smaller one.
+TEST(WideSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
+  // Working shapes: c = 0.3086 at 1.5 down to c = 2^-17 near 1.9e9.
+  const double shapes[] = {1.5,  1.6,       2.5,         6.5,
+                           30.5, 20000.5,   1000000.5,   1.5e8,
+                           1.9e9, 1908874353.0};
+  std::mt19937 engine(4242u);
+  std::uniform_real_distribution<double> spread(-2.4, 2.4);
+  long tried = 0;
+  for (double shape : shapes) {
+    SCOPED_TRACE(shape);
+    const double d = shape - 1.0 / 3.0;
+    const double c = 1.0 / std::sqrt(9.0 * d);
+    ASSERT_TRUE(wide_squeeze_is_exact(c)) << c;
+    for (int i = 0; i < 200000; ++i) {
+      // Tiny normals at every scale, then a spread over the squeeze.
+      const double z =
+          i < 2000 ? std::ldexp((i % 2 ? 1.0 : -1.0), -(i % 1000) / 20)
+                   : spread(engine);
+      Candidate k;
+      if (!make_candidate(shape, z, &k)) continue;
+      // The largest uniform that the squeeze accepts, by bisection: the
+      // squeeze is monotone in u.
+      if (!wide_squeeze(uniform(0), k.z2)) continue;
+      std::uint32_t lo = 0, hi = 0xffffffffu;  // lo accepted
+      if (wide_squeeze(uniform(hi), k.z2)) {
+        lo = hi;
+      } else {
+        while (hi - lo > 1) {
+          const std::uint32_t mid = lo + (hi - lo) / 2;
+          (wide_squeeze(uniform(mid), k.z2) ? lo : hi) = mid;
+        }
+      }
+      ASSERT_TRUE(log_test(uniform(lo), k.z2, k.v, k.d))
+          << "z = " << z << ", u = " << uniform(lo);
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 1500000);
+}
+
+// Not a matter of correctness but of use: the share of candidates that
+// the wide squeeze accepts at shape 1.5, and that it holds for c up to
+// WIDE_SQUEEZE_C_HIGH only.
+TEST(WideSqueeze, AcceptsMostCandidates) {
+  std::mt19937 engine(99u);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_int_distribution<std::uint32_t> word;
+  long accepted = 0, drawn = 0;
+  for (int i = 0; i < 200000; ++i) {
+    Candidate k;
+    if (!make_candidate(1.5, normal(engine), &k)) continue;
+    ++drawn;
+    accepted += wide_squeeze(uniform(word(engine)), k.z2);
+  }
+  EXPECT_GT(accepted, drawn * 88 / 100);  // 1 - 3 (0.0331): about 90%
+  const double c_of_shape_1_25 = 1.0 / std::sqrt(9.0 * (1.25 - 1.0 / 3.0));
+  EXPECT_FALSE(wide_squeeze_is_exact(c_of_shape_1_25));
+  EXPECT_FALSE(wide_squeeze_is_exact(1.0 / std::sqrt(9.0 * 2147483647.5)));
+}
 
 }  // namespace

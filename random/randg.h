@@ -78,6 +78,39 @@ DRAVEL_ALWAYS_INLINE auto quick_accept(Real u, Real z2, Real b, Real v,
                 log_test_surely_accepts<LowBases>(u, z2, b, v, d));
 }
 
+// The paper's own squeeze, u <= 1 - 0.0331 z^4, as one more shortcut: it
+// accepts only what the logarithm test accepts, wherever c lies from
+// WIDE_SQUEEZE_C_LOW to WIDE_SQUEEZE_C_HIGH (every working shape from 1.5
+// to about 1.9e9). It accepts about 90% of the candidates at shape 1.5;
+// where it holds in every lane, the bounds need not be computed.
+//
+// Why it is exact. With y = c z and d c^2 = 1/9, the margin
+//   m = 0.5 z^2 + d (1 - (1 + y)^3 + 3 ln(1 + y)) - ln(1 - 0.0331 z^4)
+// is at least 0.0228 z^4 wherever 1 + y > 0 and 0.0331 z^4 < 1, for every
+// c up to 0.31: near z = 0 it is (0.0331 - c^2 / 12) z^4 + O(z^5), and the
+// least of m / z^4, 0.0228, lies near z = -1.21 for c = 0.31 (checked on a
+// grid in long double by log_test_bound_test). The computed test differs
+// from the exact one by rounding: c, d, b and v carry relative errors of a
+// few 2^-53, and the platform's log is assumed within 2^-42 relatively, as
+// for the bounds; d times the error of log(v), with |ln v| about 3 c |z|,
+// is the largest term, below K |z| with K = 2^-42 / (3 c), 9.9e-9 at
+// c = 2^-17. Where |z| >= (2 K / 0.0228)^(1/3), 0.0228 z^4 covers twice
+// that. Below, |z| < 0.0096, the right side is above -K |z| - c^2 z^4 / 6,
+// above -1.0e-10 for every c in the range, and log(u) <= log(1 - 2^-32)
+// < -2.3e-10 for every uniform: the logarithm test accepts every u there.
+// The squeeze's own rounding moves ln(1 - 0.0331 z^4) by less than 2^-50
+// until 1 - 0.0331 z^4 is tiny, where its logarithm lies far below the
+// right side.
+const double WIDE_SQUEEZE_C_LOW = 0x1p-17;
+const double WIDE_SQUEEZE_C_HIGH = 0.31;
+inline bool wide_squeeze_is_exact(double c) {
+  return c >= WIDE_SQUEEZE_C_LOW && c <= WIDE_SQUEEZE_C_HIGH;
+}
+template <class Real>
+DRAVEL_ALWAYS_INLINE auto wide_squeeze(Real u, Real z2) {
+  return u <= 1.0 - 0.0331 * z2 * z2;
+}
+
 // The logarithm test, with the platform's logarithms, for a candidate
 // that the quick tests leave open.
 inline bool log_test_accepts(double u, double z2, double v, double d) {

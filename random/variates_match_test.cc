@@ -203,6 +203,9 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                                   (sb.boosted && b == 0.5) << 1) &&
                   arm.low_bases == ((sa.c > 1.0 / 6.0) |
                                     (sb.c > 1.0 / 6.0) << 1) &&
+                  arm.wide_squeeze ==
+                      ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
+                       (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
           << a << ", " << b;
     }
