@@ -28,7 +28,34 @@ static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the rounds keep too few arms");
 
 BetaArm kept[KEPT_ARMS];
 BetaArm span_arms[SPAN_ARMS];
-double draws[SPAN_ARMS];
+
+// The lead is looked for four draws at a time: a draw that leads is rare
+// after the first spans of a round, so one branch on four comparisons
+// passes over most of them. A span's last group is filled up with draws of
+// 0, which never lead.
+const std::int32_t LEAD_GROUP = 4;
+double draws[SPAN_ARMS + LEAD_GROUP - 1];
+
+// Moves the lead to the first of draws[0] to draws[count - 1] that beats
+// it, and on to any later one that beats that; first is the arm of
+// draws[0]. A NaN draw compares false and never leads.
+void keep_the_lead(std::int32_t first, std::int32_t count, std::int32_t* best,
+                   double* best_value) {
+  for (std::int32_t k = count; k % LEAD_GROUP != 0; ++k) draws[k] = 0.0;
+  for (std::int32_t g = 0; g < count; g += LEAD_GROUP) {
+    const double* group = draws + g;
+    const double lead = *best_value;
+    if (!((group[0] > lead) | (group[1] > lead) | (group[2] > lead) |
+          (group[3] > lead)))
+      continue;
+    for (std::int32_t k = 0; k < LEAD_GROUP; ++k) {
+      if (group[k] > *best_value) {
+        *best = first + g + k;
+        *best_value = group[k];
+      }
+    }
+  }
+}
 
 // The table reader guarantees 0 <= successes <= trials, so the failure
 // count cannot overflow and both shapes are at least 0.5, as beta_arm
@@ -58,13 +85,7 @@ void run_rounds(const ArmRow table[], std::int32_t row_count,
         arms = span_arms;
       }
       beta_run(arms, count, draws);
-      for (std::int32_t k = 0; k < count; ++k) {
-        // A NaN draw compares false and never leads.
-        if (draws[k] > best_value) {
-          best = first + k;
-          best_value = draws[k];
-        }
-      }
+      keep_the_lead(first, count, &best, &best_value);
     }
     if (best != -1) ++wins[best];
   }

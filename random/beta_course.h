@@ -42,7 +42,9 @@ inline bool beta_course(int boosted, std::ptrdiff_t from,
 }
 
 // The courses of one or two successive draws, the second from where the
-// first ends; `known` says how many of them are known, in order.
+// first ends; `known` says how many of them are known, in order. Where
+// only the first is known, the second repeats it, so that the lanes of
+// both read positions inside the block without a choice.
 struct TwoCourses {
   BetaCourse first;
   BetaCourse second;
@@ -59,6 +61,8 @@ inline void two_courses(int boosted, int draws, std::ptrdiff_t from,
   if (draws == 2 &&
       beta_course(boosted >> 2, courses->first.next, &courses->second))
     courses->known = 2;
+  else
+    courses->second = courses->first;
 }
 
 // two_courses from where the stream stands: none when the block is used

@@ -190,9 +190,9 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   using mt19937_state::block;
   if (courses.known == 0) return 0;
   const BetaCourse& first = courses.first;
-  // Without a known second course the lanes repeat the first: positions
-  // inside the block, so all four lanes compute without a branch.
-  const BetaCourse& second = courses.known == 2 ? courses.second : first;
+  // Without a known second course the lanes repeat the first (two_courses
+  // copies it), so all four lanes compute without a branch.
+  const BetaCourse& second = courses.second;
   const std::ptrdiff_t x1 = first.candidate_x, y1 = first.candidate_y;
   const std::ptrdiff_t x2 = second.candidate_x, y2 = second.candidate_y;
   const double4 z =
