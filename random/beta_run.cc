@@ -36,16 +36,19 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   arm->d[1] = second.d;
   arm->c[0] = first.c;
   arm->c[1] = second.c;
-  arm->boosted = static_cast<unsigned char>(first.boosted |
-                                            second.boosted << 1);
-  arm->squared = static_cast<unsigned char>(
-      (first.boosted && boost_is_square(first.a)) |
-      (second.boosted && boost_is_square(second.a)) << 1);
-  arm->low_bases = static_cast<unsigned char>((first.c > 1.0 / 6.0) |
-                                              (second.c > 1.0 / 6.0) << 1);
-  arm->wide_squeeze =
-      static_cast<unsigned char>(wide_squeeze_is_exact(first.c) |
-                                 wide_squeeze_is_exact(second.c) << 1);
+  // Each property's two bits, shape 0's and shape 1's.
+  const auto both_shapes = [&](bool of_first, bool of_second) {
+    return static_cast<int>(of_first) | static_cast<int>(of_second) << 1;
+  };
+  arm->flags =
+      both_shapes(first.boosted, second.boosted) << ARM_BOOSTED |
+      both_shapes(first.boosted && boost_is_square(first.a),
+                  second.boosted && boost_is_square(second.a))
+          << ARM_SQUARED |
+      both_shapes(first.c > 1.0 / 6.0, second.c > 1.0 / 6.0) << ARM_LOW_BASES |
+      both_shapes(wide_squeeze_is_exact(first.c),
+                  wide_squeeze_is_exact(second.c))
+          << ARM_WIDE_SQUEEZE;
 }
 
 namespace {
@@ -59,15 +62,12 @@ DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
 
 #if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
-// shape's d and c, in bit k whether lane k is boosted and whether the
-// wide squeeze is exact for it, and low_bases, whether any lane's shape
-// has low bases.
+// shape's d and c, and the two arms' flags combined (flag_bits gives each
+// property's lane bits).
 struct ShapeLanes {
   double4 d;
   double4 c;
-  int boosted;
-  int low_bases;
-  int wide_squeeze;
+  int flags;
 };
 
 // Two of an arm's doubles as one value; the arms need not be aligned for
@@ -84,9 +84,7 @@ DRAVEL_ALWAYS_INLINE ShapeLanes shape_lanes(const BetaArm& first,
   ShapeLanes lanes;
   lanes.d = __builtin_shufflevector(two(first.d), two(second.d), 0, 1, 2, 3);
   lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
-  lanes.boosted = first.boosted | second.boosted << 2;
-  lanes.low_bases = first.low_bases | second.low_bases;
-  lanes.wide_squeeze = first.wide_squeeze | second.wide_squeeze << 2;
+  lanes.flags = first.flags | second.flags << 2;
   return lanes;
 }
 
@@ -208,11 +206,12 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
   const int lanes = courses.known == 2 ? 15 : 3;
   // Where the wide squeeze accepts every lane, the bounds are not needed.
+  const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
   int quick = lane_bits(both(base > 0.0, wide_squeeze(u, z2))) &
-              shapes.wide_squeeze;
+              flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
   if ((quick & lanes) != lanes)
     quick |= lane_bits(both(
-        base > 0.0, shapes.low_bases != 0
+        base > 0.0, flag_bits(shapes.flags, ARM_LOW_BASES) != 0
                         ? quick_accept<true>(u, z2, base, cube, shapes.d)
                         : quick_accept<false>(u, z2, base, cube, shapes.d)));
   int unsettled = ~quick & lanes;
@@ -220,20 +219,20 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
   // is boosted, as in a table of counts above 0, where it is never taken.
   double4 scaled_d = shapes.d;
-  if (shapes.boosted != 0) {
+  if (boosted != 0) {
     // The boost uniforms. Each lies inside the block: a course ends at N at
     // the latest, and an unboosted lane reads the word after its u, which
     // is still the course's.
     const double4 w = {block[x1 + 3], block[y1 + 3], block[x2 + 3],
                        block[y2 + 3]};
-    const int squared_lanes = first_arm.squared | second_arm.squared << 2;
+    const int squared_lanes = flag_bits(shapes.flags, ARM_SQUARED);
     const mask4 squared = LANES_OF[squared_lanes];
     const double4 one = {1.0, 1.0, 1.0, 1.0};
     scaled_d = choose(squared, w * w, one) * scaled_d;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
-    unsettled |= ((shapes.boosted & ~squared_lanes) |
-                  (lane_bits(w == 0.0) & shapes.boosted)) &
+    unsettled |= ((boosted & ~squared_lanes) |
+                  (lane_bits(w == 0.0) & boosted)) &
                  lanes;
   }
   const double4 gammas = scaled_d * cube;
@@ -283,11 +282,13 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
       ahead = courses;
       courses = next;
     } else {
-      courses_from_here(lanes.boosted, 2, courses);
+      courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 2, courses);
     }
     ahead_known = courses->known == 2 && j + 3 < count;
     if (ahead_known)
-      two_courses(arms[j + 2].boosted | arms[j + 3].boosted << 2, 2,
+      two_courses(flag_bits(arms[j + 2].flags | arms[j + 3].flags << 2,
+                            ARM_BOOSTED),
+                  2,
                   courses->second.next, ahead);
     bool on_course = false;
     // Both of draws[j] and draws[j + 1] are written; a draw not made is
@@ -307,7 +308,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
     const ShapeLanes lanes = shape_lanes(arms[j], arms[j]);
     TwoCourses last;
-    courses_from_here(lanes.boosted, 1, &last);
+    courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 1, &last);
     double two_draws[2];
     bool on_course = false;
     draws[j] = draw_two_along(arms[j], arms[j], lanes, last, two_draws,

@@ -9,21 +9,30 @@
 
 // What the draws of one arm need of its two shapes, worked out once: for
 // shape k (0 the first, 1 the second) the shape, d and c as gamma_shape
-// forms them; in bit k of `boosted` whether that shape is boosted, of
-// `squared` whether its boost is the square (boost_is_square), and of
-// `low_bases` whether its c exceeds 1/6, so that b = 1 + c z falls below
-// 1/2 for more than 1 normal in 1,000, and of `wide_squeeze` whether the
-// wide squeeze is exact for its c (wide_squeeze_is_exact). Bytes, so that
-// an arm takes 56.
+// forms them, and in `flags` four properties of each shape, bit k of the
+// property's nibble (ARM_BOOSTED and so on). Two arms' flags combine by one
+// shift, `first | second << 2`, into four lane bits per nibble, lanes 0 and
+// 1 the first arm's.
 struct BetaArm {
   double a[2];
   double d[2];
   double c[2];
-  unsigned char boosted;
-  unsigned char squared;
-  unsigned char low_bases;
-  unsigned char wide_squeeze;
+  int flags;
 };
+
+// The nibbles of BetaArm::flags: whether the shape is boosted; whether its
+// boost is the square (boost_is_square); whether its c exceeds 1/6, so
+// that b = 1 + c z falls below 1/2 for more than 1 normal in 1,000; and
+// whether the wide squeeze is exact for its c (wide_squeeze_is_exact).
+const int ARM_BOOSTED = 0;
+const int ARM_SQUARED = 4;
+const int ARM_LOW_BASES = 8;
+const int ARM_WIDE_SQUEEZE = 12;
+
+// The lane bits of one property in combined flags (or an arm's own two).
+inline int flag_bits(int flags, int property) {
+  return (flags >> property) & 15;
+}
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.
 void beta_arm(double first_shape, double second_shape, BetaArm* arm);

@@ -198,12 +198,13 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
       const GammaShape sb = gamma_shape(b);
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
-                  arm.boosted == (sa.boosted | sb.boosted << 1) &&
-                  arm.squared == ((sa.boosted && a == 0.5) |
-                                  (sb.boosted && b == 0.5) << 1) &&
-                  arm.low_bases == ((sa.c > 1.0 / 6.0) |
-                                    (sb.c > 1.0 / 6.0) << 1) &&
-                  arm.wide_squeeze ==
+                  flag_bits(arm.flags, ARM_BOOSTED) ==
+                      (sa.boosted | sb.boosted << 1) &&
+                  flag_bits(arm.flags, ARM_SQUARED) ==
+                      ((sa.boosted && a == 0.5) | (sb.boosted && b == 0.5) << 1) &&
+                  flag_bits(arm.flags, ARM_LOW_BASES) ==
+                      ((sa.c > 1.0 / 6.0) | (sb.c > 1.0 / 6.0) << 1) &&
+                  flag_bits(arm.flags, ARM_WIDE_SQUEEZE) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
