@@ -201,7 +201,8 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                   flag_bits(arm.flags, ARM_BOOSTED) ==
                       (sa.boosted | sb.boosted << 1) &&
                   flag_bits(arm.flags, ARM_SQUARED) ==
-                      ((sa.boosted && a == 0.5) | (sb.boosted && b == 0.5) << 1) &&
+                      ((sa.boosted && a == 0.5) |
+                       (sb.boosted && b == 0.5) << 1) &&
                   flag_bits(arm.flags, ARM_LOW_BASES) ==
                       ((sa.c > 1.0 / 6.0) | (sb.c > 1.0 / 6.0) << 1) &&
                   flag_bits(arm.flags, ARM_WIDE_SQUEEZE) ==
