@@ -262,9 +262,10 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
 //
 // The positions a step's draws read are found one step early, while the
 // step before does its arithmetic, on the guess that it draws both of its
-// arms (it does about 19 times in 20). Finding them is a chain of bitmap
-// lookups, each waiting for the last; found early, it is off the path that
-// the arithmetic waits on. That is safe because a course depends on the
+// arms and ends on course (about 6 times in 7 on new arms, 24 in 25 on
+// large counts). Finding them is a chain of bitmap lookups, each waiting
+// for the last; found early, it is off the path that the arithmetic waits
+// on. That is safe because a course depends on the
 // block's judgement alone, never on the arithmetic of an earlier draw.
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
