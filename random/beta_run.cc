@@ -125,7 +125,7 @@ struct LaneValues {
 // so that the next step takes the next arm in the lanes again. Nothing is
 // drawn twice. Returns the draws made, 1 or 2, into draws[0] and
 // draws[1] (both written); *on_course as for draw_two_along.
-// Out of line: about one step in eight on new arms, fewer on others.
+// Out of line: about one step in ten on new arms, fewer on others.
 DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
                                      const BetaArm& second,
                                      const TwoCourses& courses, int lanes,
@@ -202,13 +202,13 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
                      block[y2 + 2]};
   const double4 z2 = z * z;
-  // Where every lane's shape is large, b stays near 1 and the bounds need
-  // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
   const int lanes = courses.known == 2 ? 15 : 3;
   // Where the wide squeeze accepts every lane, the bounds are not needed.
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
   int quick = lane_bits(both(base > 0.0, wide_squeeze(u, z2))) &
               flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
+  // Where every lane's shape is large, b stays near 1 and the bounds need
+  // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
   if ((quick & lanes) != lanes)
     quick |= lane_bits(both(
         base > 0.0, flag_bits(shapes.flags, ARM_LOW_BASES) != 0
