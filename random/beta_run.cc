@@ -172,6 +172,30 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
   return drawn;
 }
 
+// Two successive uniforms of each of the four lanes, from lane k's
+// position plus `offset`: the firsts in `first`, the seconds in `second`.
+// Loaded as pairs and regrouped, which takes fewer instructions than the
+// eight uniforms one by one.
+struct LanePairs {
+  double4 first;
+  double4 second;
+};
+DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
+                                          std::ptrdiff_t x2, std::ptrdiff_t y2,
+                                          int offset) {
+  using mt19937_state::block;
+  const double4 of_x = __builtin_shufflevector(two(block + x1 + offset),
+                                               two(block + x2 + offset), 0,
+                                               1, 2, 3);
+  const double4 of_y = __builtin_shufflevector(two(block + y1 + offset),
+                                               two(block + y2 + offset), 0,
+                                               1, 2, 3);
+  LanePairs pairs;
+  pairs.first = __builtin_shufflevector(of_x, of_y, 0, 4, 2, 6);
+  pairs.second = __builtin_shufflevector(of_x, of_y, 1, 5, 3, 7);
+  return pairs;
+}
+
 // Two successive beta draws of `first` and `second`, in the four lanes
 // along their courses, into draws[0] and draws[1], both written. Always
 // inlined, so that it is compiled for the SIMD path of its caller.
@@ -193,14 +217,16 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const BetaCourse& second = courses.second;
   const std::ptrdiff_t x1 = first.candidate_x, y1 = first.candidate_y;
   const std::ptrdiff_t x2 = second.candidate_x, y2 = second.candidate_y;
-  const double4 z =
-      leva::numerator(
-          double4{block[x1 + 1], block[y1 + 1], block[x2 + 1], block[y2 + 1]}) /
-      double4{block[x1], block[y1], block[x2], block[y2]};
+  // Each lane's four uniforms, as two pairs: the candidate's (u, V), then
+  // the gamma's (u, w). The second pair lies inside the block: a course ends
+  // at N at the latest, and an unboosted lane's w is the word after its u,
+  // still the course's (or block[N]).
+  const LanePairs candidate = lane_pairs(x1, y1, x2, y2, 0);
+  const LanePairs gamma_uniforms = lane_pairs(x1, y1, x2, y2, 2);
+  const double4 z = leva::numerator(candidate.second) / candidate.first;
   const double4 base = 1.0 + shapes.c * z;
   const double4 cube = base * base * base;
-  const double4 u = {block[x1 + 2], block[y1 + 2], block[x2 + 2],
-                     block[y2 + 2]};
+  const double4 u = gamma_uniforms.first;
   const double4 z2 = z * z;
   const int lanes = courses.known == 2 ? 15 : 3;
   // Where the wide squeeze accepts every lane, the bounds are not needed.
@@ -220,11 +246,7 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // is boosted, as in a table of counts above 0, where it is never taken.
   double4 scaled_d = shapes.d;
   if (boosted != 0) {
-    // The boost uniforms. Each lies inside the block: a course ends at N at
-    // the latest, and an unboosted lane reads the word after its u, which
-    // is still the course's.
-    const double4 w = {block[x1 + 3], block[y1 + 3], block[x2 + 3],
-                       block[y2 + 3]};
+    const double4 w = gamma_uniforms.second;
     const int squared_lanes = flag_bits(shapes.flags, ARM_SQUARED);
     const mask4 squared = LANES_OF[squared_lanes];
     const double4 one = {1.0, 1.0, 1.0, 1.0};

@@ -63,12 +63,20 @@ struct Verdicts {
   std::uint64_t open;
 };
 
-// The verdicts on candidates at[0] to at[count - 1], for 0 < count <= 64:
-// candidate b is at[b] with at[b + 1], and at[count] is read. They never
-// contradict accepts(): a candidate passing and not open is one that it
-// accepts, one not passing is one that it rejects. Every SIMD path judges
-// alike.
-Verdicts judge(const double at[], int count);
+// The judgement works on the uniforms in single precision, each rounded to
+// nearest: singles[i] = at[i] as a float, for i from 0 to count - 1. Every
+// uniform is one candidate's divisor and the V of the candidate before, so
+// converting them once beforehand halves the conversions.
+void to_singles(const double at[], int count, float singles[]);
+
+// The verdicts on candidates 0 to count - 1, for 0 < count <= 64, from the
+// singles of their uniforms (to_singles): candidate b is singles[b] with
+// singles[b + 1]. Reads singles[0] up to singles[count rounded up to a
+// multiple of 16] at most; bits past count - 1 are 0. The verdicts never
+// contradict accepts() on the doubles: a candidate passing and not open is
+// one that it accepts, one not passing is one that it rejects. Every SIMD
+// path judges alike.
+Verdicts judge(const float singles[], int count);
 
 }  // namespace leva
 

@@ -71,30 +71,48 @@ DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   store_words(k, words_at<Words>(p) ^ (y >> 1) ^ (odd & mag01[1]));
 }
 
-// Half of W signed words as W / 2 doubles, exactly: the low half (0) or
-// the high half (1). Through pointers, which a caller compiled for another
+// The types of a group of 4, 8 or 16 words: the words, and half of them
+// widened to 64 bits each or as doubles.
+struct Group4 {
+  typedef std::uint32_t Words __attribute__((vector_size(16)));
+  typedef std::uint64_t Wide __attribute__((vector_size(16)));
+  typedef double2 Doubles;
+};
+struct Group8 {
+  typedef std::uint32_t Words __attribute__((vector_size(32)));
+  typedef std::uint64_t Wide __attribute__((vector_size(32)));
+  typedef double4 Doubles;
+};
+struct Group16 {
+  typedef std::uint32_t Words __attribute__((vector_size(64)));
+  typedef std::uint64_t Wide __attribute__((vector_size(64)));
+  typedef double Doubles __attribute__((vector_size(64)));
+};
+
+// Half of a group's words widened to 64 bits each: the low half (0) or the
+// high half (1). Through pointers, which a caller compiled for another
 // target may pass where it may not pass a wide vector.
-typedef std::int32_t signed4 __attribute__((vector_size(16)));
-inline void half_to_doubles(const signed4* s, int half, double2* out) {
+inline void widen_half(const Group4::Words* w, int half, Group4::Wide* out) {
 #if defined(DRAVEL_X86_LANES)
-  const __m128i words = (__m128i)*s;
-  *out = (double2)_mm_cvtepi32_pd(half ? _mm_shuffle_epi32(words, 0xee)
-                                       : words);
+  const __m128i words = (__m128i)*w;
+  const __m128i zero = _mm_setzero_si128();
+  *out = (Group4::Wide)(half ? _mm_unpackhi_epi32(words, zero)
+                             : _mm_unpacklo_epi32(words, zero));
 #else
-  *out = half ? __builtin_convertvector(__builtin_shufflevector(*s, *s, 2, 3),
-                                        double2)
-              : __builtin_convertvector(__builtin_shufflevector(*s, *s, 0, 1),
-                                        double2);
+  *out = half ? __builtin_convertvector(__builtin_shufflevector(*w, *w, 2, 3),
+                                        Group4::Wide)
+              : __builtin_convertvector(__builtin_shufflevector(*w, *w, 0, 1),
+                                        Group4::Wide);
 #endif
 }
 #if defined(DRAVEL_AVX2_PATH)
-typedef std::int32_t signed8 __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) inline void half_to_doubles(const signed8* s,
-                                                            int half,
-                                                            double4* out) {
-  const __m256i words = (__m256i)*s;
-  *out = (double4)_mm256_cvtepi32_pd(half ? _mm256_extracti128_si256(words, 1)
-                                          : _mm256_castsi256_si128(words));
+__attribute__((target("avx2"))) inline void widen_half(const Group8::Words* w,
+                                                       int half,
+                                                       Group8::Wide* out) {
+  const __m256i words = (__m256i)*w;
+  *out = (Group8::Wide)_mm256_cvtepu32_epi64(
+      half ? _mm256_extracti128_si256(words, 1)
+           : _mm256_castsi256_si128(words));
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
@@ -102,43 +120,50 @@ __attribute__((target("avx2"))) inline void half_to_doubles(const signed8* s,
 // conversion intrinsics (an undefined source operand that is never read).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-typedef std::int32_t signed16 __attribute__((vector_size(64)));
-typedef double double8 __attribute__((vector_size(64)));
-__attribute__((target("avx512f"))) inline void half_to_doubles(
-    const signed16* s, int half, double8* out) {
-  const __m512i words = (__m512i)*s;
-  *out = (double8)_mm512_cvtepi32_pd(half ? _mm512_extracti64x4_epi64(words, 1)
-                                          : _mm512_castsi512_si256(words));
+__attribute__((target("avx512f"))) inline void widen_half(
+    const Group16::Words* w, int half, Group16::Wide* out) {
+  const __m512i words = (__m512i)*w;
+  *out = (Group16::Wide)_mm512_cvtepu32_epi64(
+      half ? _mm512_extracti64x4_epi64(words, 1)
+           : _mm512_castsi512_si256(words));
 }
 #pragma GCC diagnostic pop
 #endif
 
-// Tempers words k to k + W - 1 and stores their outputs times 2^-32. Not
-// every path converts unsigned integers: y - 2^31 converts exactly as a
-// signed one, scaling by 2^-32 is exact, and adding 0.5 back is exact
-// because the sum, a multiple of 2^-32 below 1, is a double. Doubles
-// holds W / 2 of them.
-template <class Words, class Doubles>
+// Half of a group's W outputs as the W / 2 uniforms output * 2^-32,
+// exactly. Each output y, widened to 64 bits, fills the low bits of the
+// mantissa of 2^20, so that the double with those bits is 2^20 + y 2^-32;
+// subtracting 2^20 leaves y 2^-32 without rounding. So no path needs to
+// convert an unsigned integer, which not every one can.
+const std::uint64_t EXPONENT_OF_2_TO_20 = 0x4130000000000000ull;
+const double TWO_TO_20 = 0x1p20;
+template <class Group>
+DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
+    const typename Group::Words& y, int half) {
+  typename Group::Wide wide;
+  widen_half(&y, half, &wide);
+  return (typename Group::Doubles)(wide | EXPONENT_OF_2_TO_20) - TWO_TO_20;
+}
+
+// Tempers words k to k + W - 1 and stores their outputs times 2^-32.
+template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
-  typedef decltype(Words{} < Words{}) Signed;
-  const int W = sizeof(Words) / sizeof(std::uint32_t);
-  Words y = words_at<Words>(k);
+  const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
+  typename Group::Words y = words_at<typename Group::Words>(k);
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
-  const Signed shifted = (Signed)(y ^ UPPER_MASK);
   for (int half = 0; half < 2; ++half) {
-    Doubles converted;
-    half_to_doubles(&shifted, half, &converted);
-    const Doubles uniforms = converted * (1.0 / 4294967296.0) + 0.5;
+    const typename Group::Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
   }
 }
 
 // The whole block, W words to a group.
-template <class Words, class Doubles>
+template <class Group>
 DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
+  typedef typename Group::Words Words;
   const int W = sizeof(Words) / sizeof(std::uint32_t);
   // A group's partners lie all after it (the first range) or all before
   // it (the second), so none is a word of the group itself.
@@ -159,27 +184,21 @@ DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   for (; k < second_groups_end; k += W) twist_group<Words>(k, k + (M - N));
   for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  for (k = 0; k < N; k += W) deliver_group<Words, Doubles>(k);
+  for (k = 0; k < N; k += W) deliver_group<Group>(k);
 }
 
-typedef std::uint32_t words4 __attribute__((vector_size(16)));
-void regenerate_baseline() { regenerate_in_groups<words4, double2>(); }
+void regenerate_baseline() { regenerate_in_groups<Group4>(); }
 
 #if defined(DRAVEL_AVX2_PATH)
-typedef std::uint32_t words8 __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void regenerate_avx2() {
-  regenerate_in_groups<words8, double4>();
+  regenerate_in_groups<Group8>();
 }
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-typedef std::uint32_t words16 __attribute__((vector_size(64)));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
 __attribute__((target("avx512f"))) void regenerate_avx512() {
-  regenerate_in_groups<words16, double8>();
+  regenerate_in_groups<Group16>();
 }
-#pragma GCC diagnostic pop
 #endif
 
 #else
@@ -224,11 +243,18 @@ void regenerate() {
 }
 
 void judge_block() {
+  // The last word's reads reach its count rounded up to 16 past its first
+  // candidate: block[N]'s single at most.
+  const int last = 64 * (JUDGED_WORDS - 1);
+  static_assert(last + (N - 1 - last + 15) / 16 * 16 <= N,
+                "the judgement reads only the block's singles");
+  static float singles[N + BLOCK_PADDING];
+  leva::to_singles(block, N + BLOCK_PADDING, singles);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;
     // N - 1 candidates lie inside the block.
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    const leva::Verdicts verdicts = leva::judge(block + first, count);
+    const leva::Verdicts verdicts = leva::judge(singles + first, count);
     std::uint64_t bits = verdicts.passing;
     for (std::uint64_t open = verdicts.open; open != 0; open &= open - 1) {
       const int b = lowest_bit(open);

@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
+#include "tests/support/block_singles.h"
 
 namespace {
 
@@ -164,11 +165,12 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
     // Whatever the judging settles by the bounds alone lies on that side of
     // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
+    const std::vector<float> singles = block_singles();
     for (int k = 0; k + 1 < N; ++k) {
       const int first = k / 64 * 64;
       const int count = N - 1 - first < 64 ? N - 1 - first : 64;
       const leva::Verdicts verdicts =
-          leva::judge(mt19937_state::block + first, count);
+          leva::judge(singles.data() + first, count);
       const bool passing = (verdicts.passing >> (k - first)) & 1;
       const bool open = (verdicts.open >> (k - first)) & 1;
       const double Q = quadratic_at(k);

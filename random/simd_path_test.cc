@@ -15,6 +15,7 @@
 #include "random/leva.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
+#include "tests/support/block_singles.h"
 #include "tests/support/simd_choice.h"
 
 namespace {
@@ -35,11 +36,11 @@ struct Blocks {
 // The judgement of the block, every bitmap of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
+  const std::vector<float> singles = block_singles();
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;
     const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    const leva::Verdicts verdicts =
-        leva::judge(mt19937_state::block + first, count);
+    const leva::Verdicts verdicts = leva::judge(singles.data() + first, count);
     bits.push_back(verdicts.passing);
     bits.push_back(verdicts.open);
     bits.push_back(mt19937_state::accepted[w]);
@@ -52,14 +53,20 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
   EXPECT_TRUE(use_simd(path));
   Blocks out;
   init_genrand(seed);
+  // The judgement's singles are the scalar conversions of the uniforms.
+  int singles_wrong = 0;
   for (int i = 0; i < count; ++i) {
     mt19937_state::regenerate();
     mt19937_state::judge_block();
+    const std::vector<float> singles = block_singles();
+    for (std::size_t k = 0; k < singles.size(); ++k)
+      singles_wrong += singles[k] != static_cast<float>(mt19937_state::block[k]);
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
     const std::vector<std::uint64_t> bits = judgement();
     out.bits.insert(out.bits.end(), bits.begin(), bits.end());
   }
+  EXPECT_EQ(0, singles_wrong) << simd_name(path);
   return out;
 }
 
