@@ -59,9 +59,8 @@ inline float8 magnitude(float8 x) { return magnitude_of_singles(x); }
 inline float16 magnitude(float16 x) { return magnitude_of_singles(x); }
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
-inline double4 choose(mask4 p, double4 x, double4 y) {
-  return (double4)(((mask4)x & p) | ((mask4)y & ~p));
-}
+// The vector conditional, which AVX compiles to one blend.
+inline double4 choose(mask4 p, double4 x, double4 y) { return p ? x : y; }
 
 // Bit k set where lane k's test holds: on x86 the sign bits of each half,
 // which is fewer instructions than the lanes one by one.
