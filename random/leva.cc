@@ -113,13 +113,16 @@ DRAVEL_ALWAYS_INLINE void to_singles_in(const double at[], int count,
   for (; i < count; ++i) singles[i] = static_cast<float>(at[i]);
 }
 
-// The judgement, as many candidates at a time as Singles has lanes.
+// The judgement, as many candidates at a time as Singles has lanes. The
+// loop always runs over 64 candidates, so that it is unrolled and every
+// shift is a constant; the bits past count are dropped.
 template <class Singles>
 DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   const int W = sizeof(Singles) / sizeof(float);
   std::uint64_t inner = 0;
   std::uint64_t open = 0;
-  for (int b = 0; b < count; b += W) {
+#pragma GCC unroll 16
+  for (int b = 0; b < 64; b += W) {
     const Singles u = singles_at<Singles>(at + b);
     const Singles V = singles_at<Singles>(at + b + 1);
     const Singles Q = quadratic(u, numerator(V, SINGLE_FORM), SINGLE_FORM);

@@ -243,12 +243,8 @@ void regenerate() {
 }
 
 void judge_block() {
-  // The last word's reads reach its count rounded up to 16 past its first
-  // candidate: block[N]'s single at most.
-  const int last = 64 * (JUDGED_WORDS - 1);
-  static_assert(last + (N - 1 - last + 15) / 16 * 16 <= N,
-                "the judgement reads only the block's singles");
-  static float singles[N + BLOCK_PADDING];
+  // Each word's judgement reads 65 singles; those past block[N] stay 0.
+  static float singles[64 * JUDGED_WORDS + 1];
   leva::to_singles(block, N + BLOCK_PADDING, singles);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;

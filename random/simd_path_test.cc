@@ -59,7 +59,7 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
     mt19937_state::regenerate();
     mt19937_state::judge_block();
     const std::vector<float> singles = block_singles();
-    for (std::size_t k = 0; k < singles.size(); ++k)
+    for (int k = 0; k < N + mt19937_state::BLOCK_PADDING; ++k)
       singles_wrong += singles[k] != static_cast<float>(mt19937_state::block[k]);
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);

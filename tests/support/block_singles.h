@@ -8,12 +8,14 @@
 #include "random/leva.h"
 #include "random/mt19937.h"
 
-// Exactly as many as judge_block converts, so that a read past them is
-// an error that the sanitizer build reports.
+// Exactly as many as the judgement of every word reads, so that a read
+// past them is an error that the sanitizer build reports; those past
+// block[N] are 0.
 inline std::vector<float> block_singles() {
-  const int count = mt19937_state::N + mt19937_state::BLOCK_PADDING;
-  std::vector<float> singles(count);
-  leva::to_singles(mt19937_state::block, count, singles.data());
+  std::vector<float> singles(64 * mt19937_state::JUDGED_WORDS + 1, 0.0f);
+  leva::to_singles(mt19937_state::block,
+                   mt19937_state::N + mt19937_state::BLOCK_PADDING,
+                   singles.data());
   return singles;
 }
 
