@@ -72,10 +72,9 @@ void to_singles(const double at[], int count, float singles[]);
 // The verdicts on candidates 0 to count - 1, for 0 < count <= 64, from the
 // singles of their uniforms (to_singles): candidate b is singles[b] with
 // singles[b + 1]. Reads singles[0] to singles[64], whatever the count;
-// bits past count - 1 are 0. The verdicts never
-// contradict accepts() on the doubles: a candidate passing and not open is
-// one that it accepts, one not passing is one that it rejects. Every SIMD
-// path judges alike.
+// bits past count - 1 are 0. The verdicts never contradict accepts() on
+// the doubles: a candidate passing and not open is one that it accepts,
+// one not passing is one that it rejects. Every SIMD path judges alike.
 Verdicts judge(const float singles[], int count);
 
 }  // namespace leva
