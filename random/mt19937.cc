@@ -116,10 +116,13 @@ __attribute__((target("avx2"))) inline void widen_half(const Group8::Words* w,
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
-// GCC 12's own AVX-512 header trips -Wuninitialized in its extraction and
-// conversion intrinsics (an undefined source operand that is never read).
+// GCC 12's own AVX-512 header trips -Wuninitialized and, where it is
+// inlined into regenerate_avx512, -Wmaybe-uninitialized in its extraction
+// and conversion intrinsics (an undefined source operand that is never
+// read).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f"))) inline void widen_half(
     const Group16::Words* w, int half, Group16::Wide* out) {
   const __m512i words = (__m512i)*w;
@@ -196,9 +199,13 @@ __attribute__((target("avx2"))) void regenerate_avx2() {
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f"))) void regenerate_avx512() {
   regenerate_in_groups<Group16>();
 }
+#pragma GCC diagnostic pop
 #endif
 
 #else
