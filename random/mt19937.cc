@@ -122,7 +122,9 @@ __attribute__((target("avx2"))) inline void widen_half(const Group8::Words* w,
 // read).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) inline void widen_half(
     const Group16::Words* w, int half, Group16::Wide* out) {
   const __m512i words = (__m512i)*w;
@@ -201,7 +203,9 @@ __attribute__((target("avx2"))) void regenerate_avx2() {
 #if defined(DRAVEL_AVX512_PATH)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void regenerate_avx512() {
   regenerate_in_groups<Group16>();
 }
