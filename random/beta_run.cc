@@ -105,12 +105,16 @@ const mask4 LANES_OF[16] = {
 #undef DRAVEL_LANES_OF
 #undef DRAVEL_LANE
 
-// What the lanes computed, for settle_lanes to take lane by lane.
+// What the lanes computed, for settle_lanes to take lane by lane. Held as
+// vectors and filled only on the way to settle_lanes: copying the lanes
+// into arrays took their addresses, and GCC then kept base, cube and z2 in
+// stack slots that the common course's arithmetic reloaded on its critical
+// path.
 struct LaneValues {
-  double base[4];
-  double cube[4];
-  double u[4];
-  double z2[4];
+  double4 base;
+  double4 cube;
+  double4 u;
+  double4 z2;
 };
 
 // The draws of a step whose lanes did not all take the common course,
@@ -259,11 +263,7 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   }
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
-    LaneValues values;
-    std::memcpy(values.base, &base, sizeof base);
-    std::memcpy(values.cube, &cube, sizeof cube);
-    std::memcpy(values.u, &u, sizeof u);
-    std::memcpy(values.z2, &z2, sizeof z2);
+    const LaneValues values = {base, cube, u, z2};
     return settle_lanes(first_arm, second_arm, courses,
                         courses.known == 2 ? 4 : 2, quick, values, draws,
                         on_course);
