@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "random/compiler.h"
 
@@ -81,27 +82,31 @@ inline int lowest_bit(std::uint64_t bits) {
 #endif
 }
 
-// The start of the first accepted candidate among p, p + 2, ..., p + 62,
-// or -1 when there is none: from N - 1 on always, and before that only
-// where the block ends within those 32 candidates, since 32 rejected in a
-// row come about once in 10^18. For 0 <= p < 64 JUDGED_WORDS, the block
-// judged.
+// How far past p a lookup sees: the candidates at p, p + 2, ...,
+// p + LOOKUP_REACH.
+const int LOOKUP_REACH = 56;
+
+// The start of the first accepted candidate among p, p + 2, ...,
+// p + LOOKUP_REACH, or -1 when there is none: from N - 1 on always, and
+// before that only where the block ends within those 29 candidates, since
+// 29 rejected in a row come about once in 10^16. For 0 <= p < 64
+// JUDGED_WORDS, the block judged.
+//
+// The 64 bits from the byte that holds bit p are one unaligned load, and
+// at least 57 of them lie at or past p: cheaper than a funnel shift across
+// two words (which some x86 cores split into several micro-operations),
+// and on the path from one draw's position to the next. The bitmap's words
+// are little-endian on every target, so byte p / 8 holds bits p & ~7 on.
 inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
-  const std::ptrdiff_t word = p >> 6;
-  const int shift = static_cast<int>(p & 63);
-  // The 64 positions from p on, across two words: one funnel shift where
-  // the compiler has 128-bit integers, else two shifts, the second split
-  // in two so that neither is by 64.
-#if defined(__SIZEOF_INT128__)
-  const std::uint64_t window = static_cast<std::uint64_t>(
-      (static_cast<unsigned __int128>(accepted[word + 1]) << 64 |
-       accepted[word]) >>
-      shift);
-#else
-  const std::uint64_t window =
-      (accepted[word] >> shift) | ((accepted[word + 1] << (63 - shift)) << 1);
-#endif
-  const std::uint64_t ahead = window & 0x5555555555555555ull;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                "the lookup reads the bitmap's words as bytes");
+  std::uint64_t window;
+  std::memcpy(&window,
+              reinterpret_cast<const unsigned char*>(accepted) + (p >> 3),
+              sizeof window);
+  window >>= p & 7;
+  const std::uint64_t ahead =
+      window & (~0ull >> (63 - LOOKUP_REACH)) & 0x5555555555555555ull;
   if (DRAVEL_UNLIKELY(ahead == 0)) return -1;
   return p + lowest_bit(ahead);
 }

@@ -30,11 +30,12 @@ bool candidate_accepted(double u, double V) {
   return v * v <= -4.0 * u * u * std::log(u);
 }
 
-// The first accepted candidate among p, p + 2, ..., p + 62 inside the
-// block, by the test above; -1 when none.
+// The first accepted candidate among p, p + 2, ..., p + LOOKUP_REACH
+// inside the block, by the test above; -1 when none.
 int first_accepted(int p) {
   const double* block = mt19937_state::block;
-  for (int a = p; a <= p + 62 && a + 1 < N; a += 2)
+  for (int a = p; a <= p + mt19937_state::LOOKUP_REACH && a + 1 < N;
+       a += 2)
     if (candidate_accepted(block[a], block[a + 1])) return a;
   return -1;
 }
@@ -144,6 +145,41 @@ TEST(RandnLookup, FindsTheCandidateThatTheCandidateTestAccepts) {
   EXPECT_GT(band_accepted, 1000);
   EXPECT_GT(band_rejected, 1000);
   EXPECT_GT(none, 40);
+}
+
+TEST(RandnLookup, SeesExactlyItsReach) {
+  // Every candidate rejected (a divisor of 0) but a few, placed at gaps
+  // around the reach, at both parities and at every offset within a byte
+  // of the bitmap: lookups must find the accepted one at p + LOOKUP_REACH
+  // and must not see one at p + LOOKUP_REACH + 2.
+  const int reach = mt19937_state::LOOKUP_REACH;
+  double* block = mt19937_state::block;
+  int at_reach = 0, past_reach = 0;
+  for (int start = 0; start < 8; ++start) {
+    std::fill(block, block + N, 0.0);
+    const int gaps[] = {reach - 2, reach, reach + 2, reach + 1, reach - 1,
+                        reach + 3, 64, 66, reach, reach + 2};
+    int k = start;
+    for (int g = 0; k + 1 < N; k += gaps[g++ % 10]) {
+      // v = 0 with x near 0: far inside the inner bound.
+      block[k] = 0.5;
+      block[k + 1] = 0.5;
+      ASSERT_TRUE(candidate_accepted(block[k], block[k + 1]));
+    }
+    ++mt19937_state::block_serial;
+    mt19937_state::judge_current();
+    for (int p = 0; p <= N; ++p) {
+      const int expected = first_accepted(p);
+      ASSERT_EQ(expected, mt19937_state::accepted_from(p))
+          << "start " << start << ", from " << p;
+      if (expected == p + reach) ++at_reach;
+      if (expected < 0 && p + reach + 2 + 1 < N &&
+          candidate_accepted(block[p + reach + 2], block[p + reach + 3]))
+        ++past_reach;
+    }
+  }
+  EXPECT_GT(at_reach, 20);
+  EXPECT_GT(past_reach, 20);
 }
 
 TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
