@@ -151,8 +151,13 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
       break;
     }
     mt19937_state::move_to(candidates[k] + 3);
+    // Nearly every lane that the quick tests leave open is one the test
+    // rejects; the bounds settle most of those without the logarithms.
     if (((quick >> k) & 1) == 0 &&
-        !log_test_accepts(values.u[k], values.z2[k], values.cube[k], g.d)) {
+        (log_test_bounds<true>(values.u[k], values.z2[k], values.base[k],
+                               values.cube[k], g.d)
+             .surely_rejects ||
+         !log_test_accepts(values.u[k], values.z2[k], values.cube[k], g.d))) {
       gammas[k] = randg_shaped(g);
       break;
     }

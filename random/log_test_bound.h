@@ -9,7 +9,10 @@
 // logarithms as before. The decision is the same bit for bit; only its
 // cost changes. Of the accepted candidates that reach the test, 69% are
 // settled here at shape 1, 86% at shape 1.5, 97% at 2.5 and all but a few
-// from 6.5 on.
+// from 6.5 on. The same series with their remainders taken the other way
+// settle most rejections too (89% at shape 1.5 when reaching below
+// b = 1/2). settle_lanes asks for those, since nearly every candidate that
+// the lanes leave to the logarithm test is one it rejects.
 //
 // Why it is exact:
 // - log(u), with t = u - 1 in [-1, 0): ln(1 + t) = t - t^2/2 + t^3/3 - ...
@@ -58,21 +61,51 @@
 
 #include "random/lanes.h"
 
-// ln 2 rounded up: 0x1.62e42fefa39efp-1 is the nearest double, and below.
+// ln 2 rounded up and down: 0x1.62e42fefa39efp-1 is the nearest double,
+// and below.
 const double LN2_ABOVE = 0x1.62e42fefa39f0p-1;
+const double LN2_BELOW = 0x1.62e42fefa39efp-1;
 
-// True only if log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) holds for the
-// platform's log, v being the caller's b * b * b; false says nothing. For
-// 0 <= u < 1, b > 0 and d > 0. Real is double, or double4 for four
-// candidates at once (a lane mask back). LowBases: bound b from 1/8 on,
-// not only from 1/2, at the cost of a few more operations, which pay where
-// b falls below 1/2 often (small shapes: 5% of candidates at shape 1.5).
+// What the bounds say of the logarithm test: each verdict true only if the
+// test surely goes that way; neither says nothing. A lane mask each for
+// double4.
+template <class Mask>
+struct LogTestBounds {
+  Mask surely_accepts;
+  Mask surely_rejects;
+};
+
+// The bounds for log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) with the
+// platform's log, v being the caller's b * b * b. For 0 <= u < 1, b > 0 and
+// d > 0. Real is double, or double4 for four candidates at once. LowBases:
+// bound b from 1/8 on, not only from 1/2, at the cost of a few more
+// operations, which pay where b falls below 1/2 often (small shapes: 5% of
+// candidates at shape 1.5).
+//
+// The rejection mirrors the acceptance, each bound turned the other way:
+// - log(u) from below, for u from 1/2 on: with s = -t in (0, 1/2], the
+//   terms after t^4 sum to -(s^5/5 + s^6/6 + ...) >= -s^5 / (5 (1 - s))
+//   >= -(2/5) s^5, so ln u >= t - t^2/2 + t^3/3 - t^4/4 + (2/5) t^5.
+//   Nested, every sum again adds terms of one sign; |ln u| <= 1.39 s
+//   there, so the log's error and the rounding are below 2^-41 s, and the
+//   slack 2^-36 s taken from the bound covers them.
+// - log(v) from above: ln b' <= 2 (w + w^3/3 + w^5/5) + (2/7)(9/8)|w|^7
+//   for |w| <= 1/3, k ln 2 taken with ln 2 rounded down, so that less is
+//   subtracted, and ln v <= 3 ln b + 2^-51; the errors are those of the
+//   lower bound, and the same slack is added instead of taken.
+// - The right-hand side, formed by the test's own expression from the
+//   upper bound, is then at least the test's.
+// Rejection is claimed only from u = 1/2 on and for |w| <= 1/3.
 template <bool LowBases, class Real>
-DRAVEL_ALWAYS_INLINE auto log_test_surely_accepts(Real u, Real z2, Real b,
-                                                  Real v, Real d) {
+DRAVEL_ALWAYS_INLINE auto log_test_bounds(Real u, Real z2, Real b, Real v,
+                                          Real d)
+    -> LogTestBounds<decltype(u < u)> {
   const Real t = u - 1.0;
   const Real log_u_above =
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * -0.25))) - t * 0x1p-36;
+  const Real log_u_below =
+      t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * (-0.25 + t * 0.4)))) +
+      t * 0x1p-36;
   // b' = 2^k b, and k.
   Real scaled = b;
   Real k = Real();
@@ -93,10 +126,25 @@ DRAVEL_ALWAYS_INLINE auto log_test_surely_accepts(Real u, Real z2, Real b,
   const Real rest = (2.0 / 7.0) * (9.0 / 8.0) * (aw * (w2 * w4));
   const Real log_v_below = 3.0 * ((2.0 * series - rest) - k * LN2_ABOVE) -
                            (aw + k) * 0x1p-36 - 0x1p-49;
-  // Outside |w| <= 1/3 the bound is not trusted; it is still computed, on
-  // finite values, so that the answer needs no branch.
-  return both(aw <= 1.0 / 3.0,
-              log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));
+  const Real log_v_above = 3.0 * ((2.0 * series + rest) - k * LN2_BELOW) +
+                           (aw + k) * 0x1p-36 + 0x1p-49;
+  // Outside |w| <= 1/3 the bounds are not trusted; they are still
+  // computed, on finite values, so that the answer needs no branch.
+  const auto trusted = aw <= 1.0 / 3.0;
+  LogTestBounds<decltype(u < u)> bounds;
+  bounds.surely_accepts =
+      both(trusted, log_u_above <= 0.5 * z2 + d * (1.0 - v + log_v_below));
+  bounds.surely_rejects =
+      both(both(trusted, u >= 0.5),
+           log_u_below > 0.5 * z2 + d * (1.0 - v + log_v_above));
+  return bounds;
+}
+
+// True only if the logarithm test surely accepts; false says nothing.
+template <bool LowBases, class Real>
+DRAVEL_ALWAYS_INLINE auto log_test_surely_accepts(Real u, Real z2, Real b,
+                                                  Real v, Real d) {
+  return log_test_bounds<LowBases>(u, z2, b, v, d).surely_accepts;
 }
 
 #endif

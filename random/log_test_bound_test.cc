@@ -1,10 +1,11 @@
 // The bounds and the wide squeeze that settle the gamma method's logarithm
 // test without a logarithm must never accept a candidate that the test
-// itself rejects. Random candidates almost never land next to the test's
-// boundary, so these cases put u there on purpose: for each shape and
-// normal, the last uniform (a multiple of 2^-32) that the logarithm test
-// accepts is found by bisection, and the bounds are tried on the uniforms
-// around it; the squeeze is tried on the largest uniform it accepts.
+// itself rejects, nor reject one that it accepts. Random candidates almost
+// never land next to the test's boundary, so these cases put u there on
+// purpose: for each shape and normal, the last uniform (a multiple of
+// 2^-32) that the logarithm test accepts is found by bisection, and the
+// bounds are tried on the uniforms around it; the squeeze is tried on the
+// largest uniform it accepts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,10 +23,18 @@ bool log_test(double u, double z2, double v, double d) {
 }
 
 // The bounds, reaching below b = 1/2 or not.
+LogTestBounds<bool> bounds(double u, double z2, double b, double v, double d,
+                           bool low_bases) {
+  return low_bases ? log_test_bounds<true>(u, z2, b, v, d)
+                   : log_test_bounds<false>(u, z2, b, v, d);
+}
 bool surely_accepts(double u, double z2, double b, double v, double d,
                     bool low_bases) {
-  return low_bases ? log_test_surely_accepts<true>(u, z2, b, v, d)
-                   : log_test_surely_accepts<false>(u, z2, b, v, d);
+  return bounds(u, z2, b, v, d, low_bases).surely_accepts;
+}
+bool surely_rejects(double u, double z2, double b, double v, double d,
+                    bool low_bases) {
+  return bounds(u, z2, b, v, d, low_bases).surely_rejects;
 }
 
 double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
@@ -57,12 +66,12 @@ const double SHAPES[] = {1.0,        1.5,         2.5,         6.5,
 // Each test runs with the bounds reaching below b = 1/2 and without.
 class LogTestBound : public ::testing::TestWithParam<bool> {};
 
-TEST_P(LogTestBound, NeverAcceptsPastTheBoundary) {
+TEST_P(LogTestBound, NeverDecidesPastTheBoundary) {
   const bool low_bases = GetParam();
   std::mt19937 normals(12345u);
   std::normal_distribution<double> normal(0.0, 1.5);
   long boundaries = 0, low_boundaries = 0, settled_below = 0;
-  long low_settled = 0;
+  long low_settled = 0, settled_above = 0;
   for (double shape : SHAPES) {
     SCOPED_TRACE(shape);
     for (int i = 0; i < 400; ++i) {
@@ -95,7 +104,18 @@ TEST_P(LogTestBound, NeverAcceptsPastTheBoundary) {
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
         }
+        if (surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases)) {
+          ASSERT_FALSE(log_test(u, k.z2, k.v, k.d))
+              << "z = " << z << ", u = " << u << ", " << step
+              << " steps from the boundary";
+        }
       }
+      // Rejection is claimed from u = 1/2 on; a little above the boundary
+      // it should be.
+      const double above = uniform(hi) * (1.0 + 1e-6);
+      if (uniform(hi) >= 0.5 && above < 1.0 &&
+          surely_rejects(above, k.z2, k.b, k.v, k.d, low_bases))
+        ++settled_above;
       // A little below the boundary the bounds should already decide.
       const double below = uniform(lo) * (1.0 - 1e-6);
       if (surely_accepts(below, k.z2, k.b, k.v, k.d, low_bases))
@@ -117,10 +137,11 @@ TEST_P(LogTestBound, NeverAcceptsPastTheBoundary) {
   // Not a matter of correctness but of use: bounds that never decide
   // would be exact too, and useless.
   EXPECT_GT(settled_below, boundaries / 2);
+  EXPECT_GT(settled_above, boundaries / 4);
 }
 
 // Candidates as randg meets them: whatever reaches the logarithm test,
-// settled by the bounds only where the test accepts.
+// settled by the bounds only the way the test goes.
 TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
   const bool low_bases = GetParam();
   std::mt19937 engine(777u);
@@ -128,7 +149,7 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
   std::uniform_int_distribution<std::uint32_t> word;
   for (double shape : SHAPES) {
     SCOPED_TRACE(shape);
-    long reached = 0, accepted = 0, settled = 0;
+    long reached = 0, accepted = 0, settled = 0, rejections_settled = 0;
     for (int i = 0; i < 200000; ++i) {
       Candidate k;
       if (!make_candidate(shape, normal(engine), &k)) continue;
@@ -140,8 +161,13 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       if (sure) {
         ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
+      const bool sure_no = surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases);
+      if (sure_no) {
+        ASSERT_FALSE(exact) << "u = " << u << ", z^2 = " << k.z2;
+      }
       accepted += exact;
       settled += sure;
+      rejections_settled += sure_no;
     }
     ASSERT_GT(reached, 40000);
     // Not a matter of correctness but of use. Measured, without reaching
@@ -151,6 +177,12 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
     const long percent = low_bases ? (shape == 1.0 ? 85 : 95)
                                    : (shape == 1.0 ? 50 : 80);
     EXPECT_GT(settled, accepted * percent / 100);
+    // Rejections settled, measured: 28% and 73% at shape 1, 42% and 89% at
+    // 1.5, 68% and 97% at 2.5, all but a few from 6.5 on.
+    const long rejected_percent = low_bases ? (shape == 1.0 ? 60 : 80)
+                                            : (shape <= 1.5 ? 25 : 60);
+    EXPECT_GE(rejections_settled,
+              (reached - accepted) * rejected_percent / 100);
 
   }
 }
@@ -174,6 +206,9 @@ TEST_P(LogTestBound, EdgesOfTheRange) {
       const double u = uniform(w);
       if (surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases)) {
         EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
+      }
+      if (surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases)) {
+        EXPECT_FALSE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
     }
   }
