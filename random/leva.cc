@@ -31,8 +31,20 @@ const Form<float> SINGLE_FORM = {
     static_cast<float>(FORM.v_scale), 0.5f,
     static_cast<float>(FORM.x_shift), static_cast<float>(FORM.y_shift),
     static_cast<float>(FORM.q_yy),    static_cast<float>(FORM.q_xy)};
-const float SURELY_INNER = static_cast<float>(INNER) - 0x1p-17f;
+constexpr float SURELY_INNER = static_cast<float>(INNER) - 0x1p-17f;
 const float SURELY_OUTER = static_cast<float>(OUTER) + 0x1p-17f;
+
+// With u = 0, x = -x_shift, and Q grows with y from y_shift on (its
+// derivative 2 q_yy y - q_xy x is positive for x < 0), so Q is at least
+// x_shift^2 + y_shift (q_yy y_shift + q_xy x_shift) = 0.2759776, just
+// above INNER, and its single-precision value is within 2^-20 of that:
+// clear of SURELY_INNER. No candidate with a divisor of 0 is surely
+// accepted.
+constexpr double ZERO_DIVISOR_LEAST_Q =
+    FORM.x_shift * FORM.x_shift +
+    FORM.y_shift * (FORM.q_yy * FORM.y_shift + FORM.q_xy * FORM.x_shift);
+static_assert(ZERO_DIVISOR_LEAST_Q - 0x1p-20 > SURELY_INNER,
+              "a divisor of 0 is never surely inside");
 
 // The lowest `count` bits, for 0 < count <= 64. The loop judges whole
 // vectors of candidates; the bits of any candidate past the last are
@@ -120,7 +132,7 @@ template <class Singles>
 DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   const int W = sizeof(Singles) / sizeof(float);
   std::uint64_t inner = 0;
-  std::uint64_t open = 0;
+  std::uint64_t not_outer = 0;
 #pragma GCC unroll 16
   for (int b = 0; b < 64; b += W) {
     const Singles u = singles_at<Singles>(at + b);
@@ -128,20 +140,15 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
     const Singles Q = quadratic(u, numerator(V, SINGLE_FORM), SINGLE_FORM);
     const auto inside = Q <= SURELY_INNER;
     const auto not_outside = Q <= SURELY_OUTER;
-    const auto divisor_zero = u == 0.0f;
-    const unsigned surely_inner = test_bits(&inside);
-    const unsigned not_surely_outer = test_bits(&not_outside);
-    const unsigned zero = test_bits(&divisor_zero);
-    // Surely accepted when inside and u is not 0; open when neither sure
-    // nor rejected, or when u is 0.
-    inner |= static_cast<std::uint64_t>(surely_inner & ~zero) << b;
-    open |= static_cast<std::uint64_t>((not_surely_outer & ~surely_inner) |
-                                       zero)
-            << b;
+    inner |= static_cast<std::uint64_t>(test_bits(&inside)) << b;
+    not_outer |= static_cast<std::uint64_t>(test_bits(&not_outside)) << b;
   }
+  // A divisor of 0, which accepts() drops, needs no test of its own: its
+  // Q is never surely inside (ZERO_DIVISOR_LEAST_Q), so it is rejected or
+  // left open for accepts().
   Verdicts verdicts;
-  verdicts.open = open & first_bits(count);
-  verdicts.passing = (inner & first_bits(count)) | verdicts.open;
+  verdicts.open = not_outer & ~inner & first_bits(count);
+  verdicts.passing = not_outer & first_bits(count);
   return verdicts;
 }
 

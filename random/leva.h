@@ -21,8 +21,8 @@ template <class Scalar>
 struct Form {
   Scalar v_scale, half, x_shift, y_shift, q_yy, q_xy;
 };
-const Form<double> FORM = {1.7156, 0.5, 0.449871, 0.386595, 0.196, 0.25472};
-const double INNER = 0.27597;
+constexpr Form<double> FORM = {1.7156, 0.5, 0.449871, 0.386595, 0.196, 0.25472};
+constexpr double INNER = 0.27597;
 const double OUTER = 0.27846;
 
 // The candidate's numerator from its second uniform, of one candidate or
@@ -57,7 +57,8 @@ inline bool accepts(double u, double V) {
 // What the quadratic bounds say of up to 64 candidates: bit b of
 // `passing` that candidate b is accepted or open, bit b of `open` that it
 // is open, to be settled by accepts(). A candidate is open when its Q lies
-// between or near the bounds or its divisor is 0.
+// between or near the bounds; one whose divisor is 0 is open or rejected,
+// never surely accepted.
 struct Verdicts {
   std::uint64_t passing;
   std::uint64_t open;

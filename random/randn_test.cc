@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "random/leva.h"
 #include "random/mt19937.h"
 #include "tests/support/block_singles.h"
+#include "tests/support/simd_choice.h"
 
 namespace {
 
@@ -180,6 +182,41 @@ TEST(RandnLookup, SeesExactlyItsReach) {
   }
   EXPECT_GT(at_reach, 20);
   EXPECT_GT(past_reach, 20);
+}
+
+// A divisor of 0 has no ratio and is dropped; the judgement has no test
+// of its own for it, and relies on its Q, least at V = 1/2, lying above
+// the inner bound. Candidates with u = 0 and V around 1/2, on every path:
+// never surely accepted, left open where Q lies in the band, and never in
+// the block's accepted bits.
+TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
+  double* block = mt19937_state::block;
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    int open = 0;
+    for (int shift = 0; shift <= 14; ++shift) {
+      for (int k = 0; k < N; ++k)
+        block[k] = k % 2 == 0 ? 0.0 : 0.5 + (k / 2 - 156) * std::ldexp(1.0, shift - 32);
+      ++mt19937_state::block_serial;
+      mt19937_state::judge_current();
+      const std::vector<float> singles = block_singles();
+      for (int w = 0; w < mt19937_state::JUDGED_WORDS; ++w) {
+        const int first = 64 * w;
+        const int count = N - 1 - first < 64 ? N - 1 - first : 64;
+        const leva::Verdicts verdicts =
+            leva::judge(singles.data() + first, count);
+        const std::uint64_t zeros = 0x5555555555555555ull;
+        ASSERT_EQ(0u, verdicts.passing & ~verdicts.open & zeros)
+            << "shift " << shift << ", word " << w;
+        ASSERT_EQ(0u, mt19937_state::accepted[w] & zeros)
+            << "shift " << shift << ", word " << w;
+        open += __builtin_popcountll(verdicts.open & zeros);
+      }
+    }
+    EXPECT_GT(open, 1000);
+  }
+  use_program_simd();
 }
 
 TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
