@@ -123,12 +123,16 @@ struct LaneValues {
 // comes from its candidate: accepted by the quick test (bit k of
 // `quick`) or else by the logarithm test, its boost then drawn as the
 // plain draw draws it. At the first lane whose candidate is rejected, or
-// whose boost uniform is 0, the stream leaves the courses: that gamma goes
-// on as the plain loop from where its candidate left the stream, the rest
-// of its draw is drawn the plain way, and the step ends with that draw,
-// so that the next step takes the next arm in the lanes again. Nothing is
-// drawn twice. Returns the draws made, 1 or 2, into draws[0] and
-// draws[1] (both written); *on_course as for draw_two_along.
+// whose boost uniform is 0, the stream leaves the courses, and the step
+// ends with the draws before that lane's:
+// - a rejected first gamma goes on from where its candidate left the
+//   stream, with nothing carried over from the candidate: which is where
+//   a fresh draw of its arm starts. So that draw is left to the next step,
+//   and to the lanes again;
+// - otherwise that gamma goes on as the plain loop, the rest of its draw
+//   is drawn the plain way, and the step ends with that draw.
+// Nothing is drawn twice. Returns the draws made, 0 to 2, into draws[0]
+// and draws[1] (both written); *on_course as for draw_two_along.
 // Out of line: about one step in ten on new arms, fewer on others.
 DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
                                      const BetaArm& second,
@@ -139,25 +143,31 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
   double gammas[4];
+  bool restart = false;
   int k = 0;
   for (; k < lanes; ++k) {
     const BetaArm& arm = k < 2 ? first : second;
     const int s = k & 1;
     const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
     // b <= 0: the plain loop draws a new normal right after the candidate.
-    if (!(values.base[k] > 0.0)) {
-      mt19937_state::move_to(candidates[k] + 2);
-      gammas[k] = randg_shaped(g);
-      break;
-    }
-    mt19937_state::move_to(candidates[k] + 3);
+    const bool dropped = !(values.base[k] > 0.0);
+    mt19937_state::move_to(candidates[k] + (dropped ? 2 : 3));
     // Nearly every lane that the quick tests leave open is one the test
     // rejects; the bounds settle most of those without the logarithms.
-    if (((quick >> k) & 1) == 0 &&
-        (log_test_bounds<true>(values.u[k], values.z2[k], values.base[k],
-                               values.cube[k], g.d)
-             .surely_rejects ||
-         !log_test_accepts(values.u[k], values.z2[k], values.cube[k], g.d))) {
+    if (dropped ||
+        (((quick >> k) & 1) == 0 &&
+         (log_test_bounds<true>(values.u[k], values.z2[k], values.base[k],
+                                values.cube[k], g.d)
+              .surely_rejects ||
+          !log_test_accepts(values.u[k], values.z2[k], values.cube[k],
+                            g.d)))) {
+      // A first gamma's loop goes on from here with nothing carried over,
+      // just as a fresh draw of its arm would start: the lanes make that
+      // draw in the next step. A second gamma's goes on the plain way.
+      if (s == 0) {
+        restart = true;
+        break;
+      }
       gammas[k] = randg_shaped(g);
       break;
     }
@@ -169,6 +179,11 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
     if (boost_zero) break;
   }
   *on_course = k == lanes;
+  if (restart) {
+    draws[0] = k == 2 ? gammas[0] / (gammas[0] + gammas[1]) : 0.0;
+    draws[1] = draws[0];
+    return k / 2;
+  }
   // Off course at lane k: the second gamma of its draw, if k is a first.
   if (k < lanes && (k & 1) == 0) {
     const BetaArm& arm = k < 2 ? first : second;
@@ -210,9 +225,10 @@ DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
 // inlined, so that it is compiled for the SIMD path of its caller.
 // Returns how many draws it made, in order, with the stream past exactly
 // those: none when no course is known; else as many as the courses known,
-// unless a lane of the first draw left its course, which ends the step
-// with that draw. *on_course says whether the stream stands where the
-// courses end.
+// unless a lane left its course, which ends the step as settle_lanes
+// says (a draw whose first gamma is rejected is not made, and the stream
+// stands where a fresh draw of it goes on as its plain loop would).
+// *on_course says whether the stream stands where the courses end.
 DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
                                         const BetaArm& second_arm,
                                         const ShapeLanes& shapes,
@@ -325,7 +341,9 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                      draws + j, &on_course);
     // Else the stream stands elsewhere than the guess.
     if (drawn != 2 || !on_course) ahead_known = false;
-    if (drawn == 0) {
+    // No course: the plain draw. (None made on a course: the step's first
+    // draw starts again, in the lanes.)
+    if (drawn == 0 && courses->known == 0) {
       draws[j] = plain_draw(arms[j]);
       j += 1;
       continue;
