@@ -143,7 +143,10 @@ inline double randg_shaped(const GammaShape& g) {
     const double v = b * b * b;
     const double u = realRand();
     const double z2 = z * z;
-    if (quick_accept<true>(u, z2, b, v, d) || log_test_accepts(u, z2, v, d))
+    // The paper's squeeze first, where it is exact for c: it accepts about
+    // 9 candidates in 10, and spares them the bounds and their division.
+    if ((wide_squeeze_is_exact(c) && wide_squeeze(u, z2)) ||
+        quick_accept<true>(u, z2, b, v, d) || log_test_accepts(u, z2, v, d))
       return accepted_gamma(g, v);
   }
 }
