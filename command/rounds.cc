@@ -17,12 +17,24 @@ const std::int32_t SPAN_ARMS = 512;
 // a full table's 4 MiB peak, with room for the program itself.
 const std::size_t ROUNDS_BYTES = MAX_ARMS * sizeof(double);
 
+// Arms of few trials are most of a young experiment's table (every arm
+// starts at 0 of 0), and they have few distinct counts: their constants are
+// worked out once for each pair of counts, trials from 0 to FEW_TRIALS - 1,
+// and copied wherever such an arm needs them.
+const std::int32_t FEW_TRIALS = 11;
+BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
+inline std::int32_t few_trials_index(std::int32_t successes,
+                                     std::int32_t trials) {
+  return trials * (trials + 1) / 2 + successes;
+}
+
 // The constants of the first KEPT_ARMS arms are worked out once and kept,
 // whole spans of them; those of any further arm are worked out anew in each
-// round, a span at a time, which costs two square roots and two divisions
-// per draw.
+// round, a span at a time, which costs two square roots and four divisions
+// per draw unless the arm has few trials.
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
-    (ROUNDS_BYTES - SPAN_ARMS * (sizeof(BetaArm) + sizeof(double))) /
+    (ROUNDS_BYTES - SPAN_ARMS * (sizeof(BetaArm) + sizeof(double)) -
+     sizeof few_trials) /
     sizeof(BetaArm) / SPAN_ARMS * SPAN_ARMS);
 static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the rounds keep too few arms");
 
@@ -60,15 +72,26 @@ void keep_the_lead(std::int32_t first, std::int32_t count, std::int32_t* best,
 // The table reader guarantees 0 <= successes <= trials, so the failure
 // count cannot overflow and both shapes are at least 0.5, as beta_arm
 // requires.
+void counts_constants(std::int32_t successes, std::int32_t trials,
+                      BetaArm* arm) {
+  beta_arm(static_cast<double>(successes) + 0.5,
+           static_cast<double>(trials - successes) + 0.5, arm);
+}
 void arm_constants(const ArmRow& row, BetaArm* arm) {
-  beta_arm(static_cast<double>(row.successes) + 0.5,
-           static_cast<double>(row.trials - row.successes) + 0.5, arm);
+  if (row.trials < FEW_TRIALS)
+    *arm = few_trials[few_trials_index(row.successes, row.trials)];
+  else
+    counts_constants(row.successes, row.trials, arm);
 }
 
 }  // namespace
 
 void run_rounds(const ArmRow table[], std::int32_t row_count,
                 std::int32_t wins[]) {
+  for (std::int32_t trials = 0; trials < FEW_TRIALS; ++trials)
+    for (std::int32_t successes = 0; successes <= trials; ++successes)
+      counts_constants(successes, trials,
+                       &few_trials[few_trials_index(successes, trials)]);
   const std::int32_t kept_count = row_count < KEPT_ARMS ? row_count : KEPT_ARMS;
   for (std::int32_t j = 0; j < kept_count; ++j)
     arm_constants(table[j], &kept[j]);

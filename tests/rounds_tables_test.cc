@@ -94,15 +94,16 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
 }
 
 // The rounds keep the constants of some 8,700 arms (what fits in 512 KiB)
-// and work out those of further arms in every round, 512 arms at a time;
-// past that point, across spans and in a short last span, the draws are
-// still those of one run over the whole table.
+// and work out those of further arms in every round, 512 arms at a time,
+// or copy them for arms of few trials; past that point, across spans and
+// in a short last span, the draws are still those of one run over the
+// whole table. The table mixes arms of few trials with large counts.
 TEST(RoundsOverManyTables, SameResultPastTheKeptArms) {
   const int arms = 10000;
   static ArmRow rows[arms];
   static std::int32_t wins[arms], reference_wins[arms];
   const std::uint32_t seed = 20261220u;
-  make_table(1, arms, seed, rows);
+  make_table(3, arms, seed, rows);
   for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
   init_genrand(seed);
   run_rounds(rows, arms, wins);
