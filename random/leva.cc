@@ -85,8 +85,7 @@ __attribute__((target("avx512f"))) inline unsigned test_bits(
 }
 #endif
 
-// As many singles as Singles has lanes from `at` on; and as many doubles,
-// converted to singles, into `out`.
+// As many singles as Singles has lanes from `at` on.
 #if DRAVEL_LANES
 template <class Singles>
 inline Singles singles_at(const float* at) {
@@ -94,36 +93,12 @@ inline Singles singles_at(const float* at) {
   std::memcpy(&singles, at, sizeof singles);
   return singles;
 }
-template <class Singles>
-inline void convert_at(const double* at, float* out) {
-  typedef double Doubles __attribute__((vector_size(2 * sizeof(Singles))));
-  Doubles doubles;
-  std::memcpy(&doubles, at, sizeof doubles);
-  const Singles singles = __builtin_convertvector(doubles, Singles);
-  std::memcpy(out, &singles, sizeof singles);
-}
 #else
 template <class Singles>
 inline Singles singles_at(const float* at) {
   return *at;
 }
-template <class Singles>
-inline void convert_at(const double* at, float* out) {
-  *out = static_cast<float>(*at);
-}
 #endif
-
-// to_singles, as many at a time as Singles has lanes; the last few one by
-// one, so that nothing past at[count - 1] is read. A conversion rounds to
-// nearest in every lane as in a scalar one.
-template <class Singles>
-DRAVEL_ALWAYS_INLINE void to_singles_in(const double at[], int count,
-                                        float singles[]) {
-  const int W = sizeof(Singles) / sizeof(float);
-  int i = 0;
-  for (; i + W <= count; i += W) convert_at<Singles>(at + i, singles + i);
-  for (; i < count; ++i) singles[i] = static_cast<float>(at[i]);
-}
 
 // The judgement, as many candidates at a time as Singles has lanes. The
 // loop always runs over 64 candidates, so that it is unrolled and every
@@ -160,19 +135,11 @@ typedef float BaselineSingles;
 Verdicts judge_baseline(const float at[], int count) {
   return judge_in<BaselineSingles>(at, count);
 }
-void to_singles_baseline(const double at[], int count, float singles[]) {
-  to_singles_in<BaselineSingles>(at, count, singles);
-}
 
 #if defined(DRAVEL_AVX2_PATH)
 __attribute__((target("avx2"))) Verdicts judge_avx2(const float at[],
                                                     int count) {
   return judge_in<float8>(at, count);
-}
-__attribute__((target("avx2"))) void to_singles_avx2(const double at[],
-                                                     int count,
-                                                     float singles[]) {
-  to_singles_in<float8>(at, count, singles);
 }
 #endif
 
@@ -181,24 +148,9 @@ __attribute__((target("avx512f"))) Verdicts judge_avx512(const float at[],
                                                         int count) {
   return judge_in<float16>(at, count);
 }
-__attribute__((target("avx512f"))) void to_singles_avx512(const double at[],
-                                                         int count,
-                                                         float singles[]) {
-  to_singles_in<float16>(at, count, singles);
-}
 #endif
 
 }  // namespace
-
-void to_singles(const double at[], int count, float singles[]) {
-#if defined(DRAVEL_AVX512_PATH)
-  if (simd_path::avx512) return to_singles_avx512(at, count, singles);
-#endif
-#if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2) return to_singles_avx2(at, count, singles);
-#endif
-  to_singles_baseline(at, count, singles);
-}
 
 Verdicts judge(const float at[], int count) {
 #if defined(DRAVEL_AVX512_PATH)

@@ -65,13 +65,12 @@ struct Verdicts {
 };
 
 // The judgement works on the uniforms in single precision, each rounded to
-// nearest: singles[i] = at[i] as a float, for i from 0 to count - 1. Every
-// uniform is one candidate's divisor and the V of the candidate before, so
-// converting them once beforehand halves the conversions.
-void to_singles(const double at[], int count, float singles[]);
+// nearest: every uniform is one candidate's divisor and the V of the
+// candidate before, so they are converted once, where the block is made
+// (mt19937_state::singles).
 
 // The verdicts on candidates 0 to count - 1, for 0 < count <= 64, from the
-// singles of their uniforms (to_singles): candidate b is singles[b] with
+// singles of their uniforms: candidate b is singles[b] with
 // singles[b + 1]. Reads singles[0] to singles[64], whatever the count;
 // bits past count - 1 are 0. The verdicts never contradict accepts() on
 // the doubles: a candidate passing and not open is one that it accepts,

@@ -27,6 +27,7 @@ int mti = N + 1;
 std::uint32_t block_serial = 0;
 std::uint64_t accepted[JUDGED_WORDS + 1];
 std::uint32_t judged_serial = 0;
+float singles[64 * JUDGED_WORDS + 1];
 
 namespace {
 
@@ -67,7 +68,10 @@ DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   typedef decltype(Words{} < Words{}) Signed;
   const Words y = (words_at<Words>(k) & UPPER_MASK) |
                   (words_at<Words>(k + 1) & LOWER_MASK);
-  const Words odd = (Words)((Signed)(y << 31) >> 31);
+  // The negated low bit, not the bit shifted to the top and back: on some
+  // x86 cores (Zen 1) only one unit shifts vectors, and the twist and the
+  // tempering keep it busy.
+  const Words odd = (Words)(-(Signed)(y & 1u));
   store_words(k, words_at<Words>(p) ^ (y >> 1) ^ (odd & mag01[1]));
 }
 
@@ -150,9 +154,14 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
   return (typename Group::Doubles)(wide | EXPONENT_OF_2_TO_20) - TWO_TO_20;
 }
 
-// Tempers words k to k + W - 1 and stores their outputs times 2^-32.
+// Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
+// the same in single precision for the judgement while they are at hand,
+// which spares it a pass over the block. A vector conversion rounds each
+// lane to nearest, as the scalar one does.
 template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
+  typedef typename Group::Doubles Doubles;
+  typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
   const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
   typename Group::Words y = words_at<typename Group::Words>(k);
   y ^= y >> 11;
@@ -160,8 +169,10 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
   for (int half = 0; half < 2; ++half) {
-    const typename Group::Doubles uniforms = half_to_uniforms<Group>(y, half);
+    const Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
+    const Singles rounded = __builtin_convertvector(uniforms, Singles);
+    std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
   }
 }
 
@@ -228,8 +239,10 @@ void regenerate_plain() {
   for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
   // 2^-32 exactly; every output converts to a double without rounding.
-  for (k = 0; k < N; ++k)
+  for (k = 0; k < N; ++k) {
     block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
+    singles[k] = static_cast<float>(block[k]);
+  }
 }
 void regenerate_baseline() { regenerate_plain(); }
 #endif
@@ -254,9 +267,6 @@ void regenerate() {
 }
 
 void judge_block() {
-  // Each word's judgement reads 65 singles; those past block[N] stay 0.
-  static float singles[64 * JUDGED_WORDS + 1];
-  leva::to_singles(block, N + BLOCK_PADDING, singles);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;
     // N - 1 candidates lie inside the block.

@@ -1,9 +1,9 @@
 // The program's one source of randomness: MT19937 with the published
 // one-seed initialisation, so every seed reproduces the published stream.
 //
-// This file and mt19937.cc own the stream: the current block of outputs,
-// the position of the next one, the block's serial and the block's
-// judgement (which of its Leva candidates are accepted). Others read them;
+// This file and mt19937.cc own the stream: the current block of outputs
+// (in double precision and in single), the position of the next one, the
+// block's serial and the block's judgement (which of its Leva candidates are accepted). Others read them;
 // only the functions declared here write them, and move_to alone writes the
 // position.
 //
@@ -60,7 +60,13 @@ const int JUDGED_WORDS = (N + 63) / 64;
 extern std::uint64_t accepted[JUDGED_WORDS + 1];
 extern std::uint32_t judged_serial;
 
-// Judges the candidates of the current block.
+// The current block's uniforms in single precision, each rounded to
+// nearest, which the judgement reads (leva::judge): singles[i] is block[i]
+// as a float, written with it. Those from N on, as many as the judgement
+// of the last word reads, stay 0, as block[N] is.
+extern float singles[64 * JUDGED_WORDS + 1];
+
+// Judges the candidates of the current block from its singles.
 void judge_block();
 
 // Judges the current block's candidates unless that is done.

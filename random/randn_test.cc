@@ -132,8 +132,8 @@ TEST(RandnLookup, FindsTheCandidateThatTheCandidateTestAccepts) {
         ++(candidate_accepted(block[k], block[k + 1]) ? band_accepted
                                                  : band_rejected);
       }
-    // A new serial, so the crowded block is judged afresh.
-    ++mt19937_state::block_serial;
+    // So that the crowded block is judged afresh.
+    block_rewritten();
     mt19937_state::judge_current();
     // Lookups from every position, one past the last candidate too.
     for (int p = 0; p <= N; ++p) {
@@ -168,7 +168,7 @@ TEST(RandnLookup, SeesExactlyItsReach) {
       block[k + 1] = 0.5;
       ASSERT_TRUE(candidate_accepted(block[k], block[k + 1]));
     }
-    ++mt19937_state::block_serial;
+    block_rewritten();
     mt19937_state::judge_current();
     for (int p = 0; p <= N; ++p) {
       const int expected = first_accepted(p);
@@ -198,7 +198,7 @@ TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
     for (int shift = 0; shift <= 14; ++shift) {
       for (int k = 0; k < N; ++k)
         block[k] = k % 2 == 0 ? 0.0 : 0.5 + (k / 2 - 156) * std::ldexp(1.0, shift - 32);
-      ++mt19937_state::block_serial;
+      block_rewritten();
       mt19937_state::judge_current();
       const std::vector<float> singles = block_singles();
       for (int w = 0; w < mt19937_state::JUDGED_WORDS; ++w) {
@@ -233,7 +233,7 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
         if (std::fabs(Q - bound) < 0x1p-16) ++near[i][Q > bound];
       }
     }
-    ++mt19937_state::block_serial;
+    block_rewritten();
     mt19937_state::judge_current();
     // Whatever the judging settles by the bounds alone lies on that side of
     // the bound as the loop forms Q: a candidate is surely accepted only inside

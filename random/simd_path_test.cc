@@ -70,9 +70,11 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
   return out;
 }
 
-// Every wide path judges the block as it stands as the baseline does.
+// Every wide path judges the block as it stands, written by hand, as the
+// baseline does.
 void expect_same_judgement(const char* what) {
   SCOPED_TRACE(what);
+  block_rewritten();
   use_simd(Simd::BASELINE);
   mt19937_state::judge_block();
   const std::vector<std::uint64_t> baseline = judgement();
