@@ -84,6 +84,30 @@ void arm_constants(const ArmRow& row, BetaArm* arm) {
     counts_constants(row.successes, row.trials, arm);
 }
 
+// arm_constants of each of `count` rows into span_arms, anew in every
+// round: the arms of many trials two at a time, which takes their square
+// roots and divisions side by side.
+void span_constants(const ArmRow rows[], std::int32_t count) {
+  std::int32_t waiting = -1;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const ArmRow& row = rows[k];
+    if (row.trials < FEW_TRIALS) {
+      arm_constants(row, &span_arms[k]);
+    } else if (waiting < 0) {
+      waiting = k;
+    } else {
+      const ArmRow& other = rows[waiting];
+      beta_arm_pair(static_cast<double>(other.successes) + 0.5,
+                    static_cast<double>(other.trials - other.successes) + 0.5,
+                    static_cast<double>(row.successes) + 0.5,
+                    static_cast<double>(row.trials - row.successes) + 0.5,
+                    &span_arms[waiting], &span_arms[k]);
+      waiting = -1;
+    }
+  }
+  if (waiting >= 0) arm_constants(rows[waiting], &span_arms[waiting]);
+}
+
 }  // namespace
 
 void run_rounds(const ArmRow table[], std::int32_t row_count,
@@ -103,8 +127,7 @@ void run_rounds(const ArmRow table[], std::int32_t row_count,
           row_count - first < SPAN_ARMS ? row_count - first : SPAN_ARMS;
       const BetaArm* arms = kept + first;
       if (first >= KEPT_ARMS) {
-        for (std::int32_t k = 0; k < count; ++k)
-          arm_constants(table[first + k], &span_arms[k]);
+        span_constants(table + first, count);
         arms = span_arms;
       }
       beta_run(arms, count, draws);

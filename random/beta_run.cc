@@ -53,6 +53,62 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
 
 namespace {
 
+#if defined(DRAVEL_AVX2_PATH)
+// beta_arm_pair in the lanes: lanes 0 and 1 are the first arm's shapes, 2
+// and 3 the second's, so each property's lane bits are both arms' flags
+// at once. Compiled for AVX2, where the lanes' tests are single
+// instructions; the baseline's emulated wide registers would test them
+// lane by lane, no faster than beta_arm itself.
+__attribute__((target("avx2"))) void beta_arm_pair_avx2(
+    double first_a, double first_b, double second_a, double second_b,
+    BetaArm* first, BetaArm* second) {
+  const double4 a = {first_a, first_b, second_a, second_b};
+  const mask4 boosted = is_boosted(a);
+  const double4 d = working_shape(a) - 1.0 / 3.0;
+  const double4 c = shape_c(d);
+  const int boosted_lanes = lane_bits(boosted);
+  // The square's test divides; arms of many trials are seldom boosted.
+  const int squared_lanes =
+      boosted_lanes != 0 ? lane_bits(both(boosted, boost_is_square(a))) : 0;
+  const int flags = boosted_lanes << ARM_BOOSTED |
+                    squared_lanes << ARM_SQUARED |
+                    lane_bits(c > 1.0 / 6.0) << ARM_LOW_BASES |
+                    lane_bits(wide_squeeze_is_exact(c)) << ARM_WIDE_SQUEEZE;
+  const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
+  const double2 a_high = __builtin_shufflevector(a, a, 2, 3);
+  const double2 d_low = __builtin_shufflevector(d, d, 0, 1);
+  const double2 d_high = __builtin_shufflevector(d, d, 2, 3);
+  const double2 c_low = __builtin_shufflevector(c, c, 0, 1);
+  const double2 c_high = __builtin_shufflevector(c, c, 2, 3);
+  std::memcpy(first->a, &a_low, sizeof a_low);
+  std::memcpy(second->a, &a_high, sizeof a_high);
+  std::memcpy(first->d, &d_low, sizeof d_low);
+  std::memcpy(second->d, &d_high, sizeof d_high);
+  std::memcpy(first->c, &c_low, sizeof c_low);
+  std::memcpy(second->c, &c_high, sizeof c_high);
+  // The two low bits of each nibble are the first arm's.
+  const int FIRST_ARM_BITS = 0x3333;
+  first->flags = flags & FIRST_ARM_BITS;
+  second->flags = flags >> 2 & FIRST_ARM_BITS;
+}
+#endif
+
+}  // namespace
+
+void beta_arm_pair(double first_a, double first_b, double second_a,
+                   double second_b, BetaArm* first, BetaArm* second) {
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2) {
+    beta_arm_pair_avx2(first_a, first_b, second_a, second_b, first, second);
+    return;
+  }
+#endif
+  beta_arm(first_a, first_b, first);
+  beta_arm(second_a, second_b, second);
+}
+
+namespace {
+
 // An arm's draw the plain way, inlined so that it is compiled for the
 // path of its caller.
 DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {

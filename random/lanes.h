@@ -45,6 +45,9 @@ inline bool either(bool p, bool q) { return p | q; }
 // x where the test holds, else y; of one double or lane by lane.
 inline double choose(bool p, double x, double y) { return p ? x : y; }
 
+// The correctly rounded square root, of one double or lane by lane.
+inline double square_root(double x) { return std::sqrt(x); }
+
 #if DRAVEL_LANES
 inline double4 magnitude(double4 x) {
   return (double4)((mask4)x & 0x7fffffffffffffffLL);
@@ -61,6 +64,18 @@ inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
 // The vector conditional, which AVX compiles to one blend.
 inline double4 choose(mask4 p, double4 x, double4 y) { return p ? x : y; }
+// On x86 by SSE2's square root, two lanes at a time, elsewhere lane by
+// lane; either way each lane's root correctly rounded, as std::sqrt's.
+inline double4 square_root(double4 x) {
+#if DRAVEL_X86_LANES
+  const __m128d low = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x, x, 0, 1));
+  const __m128d high = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x, x, 2, 3));
+  return __builtin_shufflevector((double2)low, (double2)high, 0, 1, 2, 3);
+#else
+  return double4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]),
+                 std::sqrt(x[3])};
+#endif
+}
 
 // Bit k set where lane k's test holds: on x86 the sign bits of each half,
 // which is fewer instructions than the lanes one by one.

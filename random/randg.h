@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "random/lanes.h"
 #include "random/log_test_bound.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
@@ -26,8 +27,11 @@ struct GammaShape {
 double library_power(double w, double exponent);
 
 // Whether shape a's boost is a square: its exponent 1 / a is 2, as for
-// every count of 0.
-inline bool boost_is_square(double a) { return 1.0 / a == 2.0; }
+// every count of 0. Of one shape, or lane by lane.
+template <class Real>
+inline auto boost_is_square(Real a) {
+  return 1.0 / a == 2.0;
+}
 
 // w^(1/a), the shape boost's factor. For exponent 2 it is the correctly
 // rounded square w * w on every platform, where pow may break the tie of
@@ -40,10 +44,21 @@ inline double boost_power(double w, double a) {
 
 // The working shape: shapes below 1 are drawn at a + 1, then boosted.
 // a + 0.0 is a for a > 0, so the working shape is a sum with 1 or 0,
-// which the compiler forms without a branch on the shape.
-inline bool is_boosted(double a) { return a < 1.0; }
-inline double working_shape(double a) {
-  return a + (is_boosted(a) ? 1.0 : 0.0);
+// which the compiler forms without a branch on the shape. Of one shape, or
+// lane by lane (the constants of two arms at once, beta_arm_pair).
+template <class Real>
+inline auto is_boosted(Real a) {
+  return a < 1.0;
+}
+template <class Real>
+inline Real working_shape(Real a) {
+  const Real zero = Real{};
+  return a + choose(is_boosted(a), zero + 1.0, zero);
+}
+// c = 1 / sqrt(9 d) of working shape d + 1/3.
+template <class Real>
+inline Real shape_c(Real d) {
+  return 1.0 / square_root(9.0 * d);
 }
 
 // gamma_shape(a) for a caller that kept d and c from an earlier one.
@@ -59,7 +74,7 @@ inline GammaShape gamma_shape_kept(double a, double d, double c) {
 // For a > 0 only.
 inline GammaShape gamma_shape(double a) {
   const double d = working_shape(a) - 1.0 / 3.0;
-  return gamma_shape_kept(a, d, 1.0 / std::sqrt(9.0 * d));
+  return gamma_shape_kept(a, d, shape_c(d));
 }
 
 // Whether the candidate is accepted without a logarithm: by the squeeze,
@@ -103,8 +118,9 @@ DRAVEL_ALWAYS_INLINE auto quick_accept(Real u, Real z2, Real b, Real v,
 // right side.
 const double WIDE_SQUEEZE_C_LOW = 0x1p-17;
 const double WIDE_SQUEEZE_C_HIGH = 0.31;
-inline bool wide_squeeze_is_exact(double c) {
-  return c >= WIDE_SQUEEZE_C_LOW && c <= WIDE_SQUEEZE_C_HIGH;
+template <class Real>
+inline auto wide_squeeze_is_exact(Real c) {
+  return both(c >= WIDE_SQUEEZE_C_LOW, c <= WIDE_SQUEEZE_C_HIGH);
 }
 template <class Real>
 DRAVEL_ALWAYS_INLINE auto wide_squeeze(Real u, Real z2) {

@@ -214,6 +214,45 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
   }
 }
 
+// beta_arm_pair gives two arms' beta_arm on every path, field by field,
+// whichever of the four shapes are boosted or squared, or lie at the edges
+// of the wide squeeze (c of 0.31 at working shape about 1.49; c of 2^-17
+// at about 1.9e9) or of the low bases (c of 1/6 at 4.333...).
+TEST(VariatesMatchReference, ArmPairsAreTwoArms) {
+  const double shapes[] = {0.5,         0.3,          1.0,
+                           1.5,         1.4895,       1.4901,
+                           13.0 / 3.0,  4.3333,       2147483647.5,
+                           1.9e9,       1e6 + 0.5,    7.25};
+  const auto same_arm = [](const BetaArm& x, const BetaArm& y) {
+    for (int s = 0; s < 2; ++s)
+      if (!same_bits(x.a[s], y.a[s]) || !same_bits(x.d[s], y.d[s]) ||
+          !same_bits(x.c[s], y.c[s]))
+        return false;
+    return x.flags == y.flags;
+  };
+  int flags_seen = 0;
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    for (double a : shapes)
+      for (double b : shapes)
+        for (double c : shapes)
+          for (double d : shapes) {
+            BetaArm first, second, first_alone, second_alone;
+            beta_arm_pair(a, b, c, d, &first, &second);
+            beta_arm(a, b, &first_alone);
+            beta_arm(c, d, &second_alone);
+            ASSERT_TRUE(same_arm(first, first_alone) &&
+                        same_arm(second, second_alone))
+                << a << ", " << b << "; " << c << ", " << d;
+            flags_seen |= first.flags | second.flags;
+          }
+  }
+  use_program_simd();
+  // Every property of either shape was set somewhere.
+  EXPECT_EQ(0x3333, flags_seen);
+}
+
 // An output of exactly 0 comes once in 2^32; these streams have one (see
 // variates_test.cc). Each routine is started at several offsets before it,
 // so that the zero falls on u, on V, on an acceptance uniform and on a
