@@ -171,6 +171,12 @@ struct LaneValues {
   double4 cube;
   double4 u;
   double4 z2;
+  // The gamma that each lane's candidate gives if accepted, boosted by the
+  // square of the course's boost uniform; the plain draw's own wherever
+  // bit k of `gammas_exact` is set: lane k unboosted, or boosted by a
+  // square and that uniform not 0.
+  double4 gamma;
+  int gammas_exact;
 };
 
 // The draws of a step whose lanes did not all take the common course,
@@ -226,6 +232,13 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
       }
       gammas[k] = randg_shaped(g);
       break;
+    }
+    // Accepted: where the lanes formed the gamma as the plain draw does,
+    // it is taken with the stream past its boost uniform.
+    if ((values.gammas_exact >> k) & 1) {
+      gammas[k] = values.gamma[k];
+      mt19937_state::move_to(candidates[k] + 3 + (g.boosted ? 1 : 0));
+      continue;
     }
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
     // While on course the block is the lanes' block.
@@ -326,6 +339,7 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
   // is boosted, as in a table of counts above 0, where it is never taken.
   double4 scaled_d = shapes.d;
+  int gammas_inexact = 0;
   if (boosted != 0) {
     const double4 w = gamma_uniforms.second;
     const int squared_lanes = flag_bits(shapes.flags, ARM_SQUARED);
@@ -334,13 +348,13 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
     scaled_d = choose(squared, w * w, one) * scaled_d;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
-    unsettled |= ((boosted & ~squared_lanes) |
-                  (lane_bits(w == 0.0) & boosted)) &
-                 lanes;
+    gammas_inexact = (boosted & ~squared_lanes) |
+                     (lane_bits(w == 0.0) & boosted);
+    unsettled |= gammas_inexact & lanes;
   }
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
-    const LaneValues values = {base, cube, u, z2};
+    const LaneValues values = {base, cube, u, z2, gammas, ~gammas_inexact};
     return settle_lanes(first_arm, second_arm, courses,
                         courses.known == 2 ? 4 : 2, quick, values, draws,
                         on_course);
