@@ -68,9 +68,11 @@ inline double4 choose(mask4 p, double4 x, double4 y) { return p ? x : y; }
 // lane; either way each lane's root correctly rounded, as std::sqrt's.
 inline double4 square_root(double4 x) {
 #if DRAVEL_X86_LANES
-  const __m128d low = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x, x, 0, 1));
-  const __m128d high = _mm_sqrt_pd((__m128d)__builtin_shufflevector(x, x, 2, 3));
-  return __builtin_shufflevector((double2)low, (double2)high, 0, 1, 2, 3);
+  const double2 low = __builtin_shufflevector(x, x, 0, 1);
+  const double2 high = __builtin_shufflevector(x, x, 2, 3);
+  return __builtin_shufflevector((double2)_mm_sqrt_pd((__m128d)low),
+                                 (double2)_mm_sqrt_pd((__m128d)high), 0, 1,
+                                 2, 3);
 #else
   return double4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]),
                  std::sqrt(x[3])};

@@ -64,17 +64,15 @@ struct Verdicts {
   std::uint64_t open;
 };
 
-// The judgement works on the uniforms in single precision, each rounded to
-// nearest: every uniform is one candidate's divisor and the V of the
-// candidate before, so they are converted once, where the block is made
-// (mt19937_state::singles).
-
 // The verdicts on candidates 0 to count - 1, for 0 < count <= 64, from the
-// singles of their uniforms: candidate b is singles[b] with
-// singles[b + 1]. Reads singles[0] to singles[64], whatever the count;
-// bits past count - 1 are 0. The verdicts never contradict accepts() on
-// the doubles: a candidate passing and not open is one that it accepts,
-// one not passing is one that it rejects. Every SIMD path judges alike.
+// singles of their uniforms, each rounded to nearest: candidate b is
+// singles[b] with singles[b + 1]. Every uniform is one candidate's divisor
+// and the V of the candidate before, so the stream converts each once,
+// where it makes the block (mt19937_state::singles). Reads singles[0] to
+// singles[64], whatever the count; bits past count - 1 are 0. The verdicts
+// never contradict accepts() on the doubles: a candidate passing and not
+// open is one that it accepts, one not passing is one that it rejects.
+// Every SIMD path judges alike.
 Verdicts judge(const float singles[], int count);
 
 }  // namespace leva
