@@ -56,12 +56,11 @@ namespace {
 #if defined(DRAVEL_AVX2_PATH)
 // beta_arm_pair in the lanes: lanes 0 and 1 are the first arm's shapes, 2
 // and 3 the second's, so each property's lane bits are both arms' flags
-// at once. Compiled for AVX2, where the lanes' tests are single
-// instructions; the baseline's emulated wide registers would test them
-// lane by lane, no faster than beta_arm itself.
-__attribute__((target("avx2"))) void beta_arm_pair_avx2(
-    double first_a, double first_b, double second_a, double second_b,
-    BetaArm* first, BetaArm* second) {
+// at once. Always inlined, so that it is compiled for the path of its
+// caller.
+DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
+                                            double second_a, double second_b,
+                                            BetaArm* first, BetaArm* second) {
   const double4 a = {first_a, first_b, second_a, second_b};
   const mask4 boosted = is_boosted(a);
   const double4 d = working_shape(a) - 1.0 / 3.0;
@@ -90,6 +89,15 @@ __attribute__((target("avx2"))) void beta_arm_pair_avx2(
   const int FIRST_ARM_BITS = 0x3333;
   first->flags = flags & FIRST_ARM_BITS;
   second->flags = flags >> 2 & FIRST_ARM_BITS;
+}
+
+// Compiled for AVX2 alone, where the lanes' tests are single instructions;
+// the baseline's emulated wide registers would test them lane by lane, no
+// faster than beta_arm itself.
+__attribute__((target("avx2"))) void beta_arm_pair_avx2(
+    double first_a, double first_b, double second_a, double second_b,
+    BetaArm* first, BetaArm* second) {
+  arm_pair_in_lanes(first_a, first_b, second_a, second_b, first, second);
 }
 #endif
 
