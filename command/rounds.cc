@@ -69,13 +69,15 @@ void keep_the_lead(std::int32_t first, std::int32_t count, std::int32_t* best,
   }
 }
 
-// The table reader guarantees 0 <= successes <= trials, so the failure
-// count cannot overflow and both shapes are at least 0.5, as beta_arm
-// requires.
+// The shape of a count of successes or of failures. The table reader
+// guarantees 0 <= successes <= trials, so the failure count cannot
+// overflow and both shapes are at least 0.5, as beta_arm requires.
+inline double count_shape(std::int32_t count) {
+  return static_cast<double>(count) + 0.5;
+}
 void counts_constants(std::int32_t successes, std::int32_t trials,
                       BetaArm* arm) {
-  beta_arm(static_cast<double>(successes) + 0.5,
-           static_cast<double>(trials - successes) + 0.5, arm);
+  beta_arm(count_shape(successes), count_shape(trials - successes), arm);
 }
 void arm_constants(const ArmRow& row, BetaArm* arm) {
   if (row.trials < FEW_TRIALS)
@@ -97,10 +99,10 @@ void span_constants(const ArmRow rows[], std::int32_t count) {
       waiting = k;
     } else {
       const ArmRow& other = rows[waiting];
-      beta_arm_pair(static_cast<double>(other.successes) + 0.5,
-                    static_cast<double>(other.trials - other.successes) + 0.5,
-                    static_cast<double>(row.successes) + 0.5,
-                    static_cast<double>(row.trials - row.successes) + 0.5,
+      beta_arm_pair(count_shape(other.successes),
+                    count_shape(other.trials - other.successes),
+                    count_shape(row.successes),
+                    count_shape(row.trials - row.successes),
                     &span_arms[waiting], &span_arms[k]);
       waiting = -1;
     }
