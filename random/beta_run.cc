@@ -63,7 +63,7 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
                                             BetaArm* first, BetaArm* second) {
   const double4 a = {first_a, first_b, second_a, second_b};
   const mask4 boosted = is_boosted(a);
-  const double4 d = working_shape(a) - 1.0 / 3.0;
+  const double4 d = shape_d(a);
   const double4 c = shape_c(d);
   const int boosted_lanes = lane_bits(boosted);
   // The square's test divides; arms of many trials are seldom boosted.

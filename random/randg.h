@@ -55,7 +55,11 @@ inline Real working_shape(Real a) {
   const Real zero = Real{};
   return a + choose(is_boosted(a), zero + 1.0, zero);
 }
-// c = 1 / sqrt(9 d) of working shape d + 1/3.
+// d = working shape - 1/3, and c = 1 / sqrt(9 d).
+template <class Real>
+inline Real shape_d(Real a) {
+  return working_shape(a) - 1.0 / 3.0;
+}
 template <class Real>
 inline Real shape_c(Real d) {
   return 1.0 / square_root(9.0 * d);
@@ -73,7 +77,7 @@ inline GammaShape gamma_shape_kept(double a, double d, double c) {
 
 // For a > 0 only.
 inline GammaShape gamma_shape(double a) {
-  const double d = working_shape(a) - 1.0 / 3.0;
+  const double d = shape_d(a);
   return gamma_shape_kept(a, d, shape_c(d));
 }
 
