@@ -48,7 +48,10 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
       both_shapes(first.c > 1.0 / 6.0, second.c > 1.0 / 6.0) << ARM_LOW_BASES |
       both_shapes(wide_squeeze_is_exact(first.c),
                   wide_squeeze_is_exact(second.c))
-          << ARM_WIDE_SQUEEZE;
+          << ARM_WIDE_SQUEEZE |
+      both_shapes(tight_squeeze_is_exact(first.c),
+                  tight_squeeze_is_exact(second.c))
+          << ARM_TIGHT_SQUEEZE;
 }
 
 namespace {
@@ -72,7 +75,8 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
   const int flags = boosted_lanes << ARM_BOOSTED |
                     squared_lanes << ARM_SQUARED |
                     lane_bits(c > 1.0 / 6.0) << ARM_LOW_BASES |
-                    lane_bits(wide_squeeze_is_exact(c)) << ARM_WIDE_SQUEEZE;
+                    lane_bits(wide_squeeze_is_exact(c)) << ARM_WIDE_SQUEEZE |
+                    lane_bits(tight_squeeze_is_exact(c)) << ARM_TIGHT_SQUEEZE;
   const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
   const double2 a_high = __builtin_shufflevector(a, a, 2, 3);
   const double2 d_low = __builtin_shufflevector(d, d, 0, 1);
@@ -86,7 +90,7 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
   std::memcpy(first->c, &c_low, sizeof c_low);
   std::memcpy(second->c, &c_high, sizeof c_high);
   // The two low bits of each nibble are the first arm's.
-  const int FIRST_ARM_BITS = 0x3333;
+  const int FIRST_ARM_BITS = 0x33333;
   first->flags = flags & FIRST_ARM_BITS;
   second->flags = flags >> 2 & FIRST_ARM_BITS;
 }
@@ -331,9 +335,11 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double4 u = gamma_uniforms.first;
   const double4 z2 = z * z;
   const int lanes = courses.known == 2 ? 15 : 3;
-  // Where the wide squeeze accepts every lane, the bounds are not needed.
+  // Where the squeeze accepts every lane, the bounds are not needed.
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
-  int quick = lane_bits(both(base > 0.0, wide_squeeze(u, z2))) &
+  const double4 k = squeeze_coefficient(
+      shapes.c, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
+  int quick = lane_bits(both(base > 0.0, squeeze(u, z2, k))) &
               flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
   // Where every lane's shape is large, b stays near 1 and the bounds need
   // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.

@@ -1,15 +1,16 @@
-// The bounds and the wide squeeze that settle the gamma method's logarithm
+// The bounds and the squeezes that settle the gamma method's logarithm
 // test without a logarithm must never accept a candidate that the test
 // itself rejects, nor reject one that it accepts. Random candidates almost
 // never land next to the test's boundary, so these cases put u there on
 // purpose: for each shape and normal, the last uniform (a multiple of
 // 2^-32) that the logarithm test accepts is found by bisection, and the
-// bounds are tried on the uniforms around it; the squeeze is tried on the
+// bounds are tried on the uniforms around it; each squeeze is tried on the
 // largest uniform it accepts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "random/log_test_bound.h"
@@ -242,46 +243,73 @@ TEST(WideSqueeze, MarginOverTheLogarithmTest) {
   EXPECT_LE(least, 0.0229L);  // the figure the proof quotes
 }
 
-// The largest uniform that the wide squeeze accepts, for shapes whose c
-// spans the range where it is used, and normals from tiny to the end of
-// the squeeze: the logarithm test accepts it, and so every smaller one.
-TEST(WideSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
-  // Working shapes: c = 0.3086 at 1.5 down to c = 2^-17 near 1.9e9.
-  const double shapes[] = {1.5,  1.6,       2.5,         6.5,
-                           30.5, 20000.5,   1000000.5,   1.5e8,
-                           1.9e9, 1908874353.0};
-  std::mt19937 engine(4242u);
-  std::uniform_real_distribution<double> spread(-2.4, 2.4);
+// c of a working shape, as gamma_shape forms it.
+double c_of_shape(double shape) {
+  return 1.0 / std::sqrt(9.0 * (shape - 1.0 / 3.0));
+}
+
+// The largest uniform (as its 32-bit word) that squeeze k accepts with this
+// z^2, found by bisection, the squeeze being monotone in u; false if it
+// accepts none.
+bool largest_squeezed(double z2, double k, std::uint32_t* word) {
+  if (!squeeze(uniform(0), z2, k)) return false;
+  std::uint32_t lo = 0, hi = 0xffffffffu;  // lo accepted
+  if (squeeze(uniform(hi), z2, k)) {
+    lo = hi;
+  } else {
+    while (hi - lo > 1) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      (squeeze(uniform(mid), z2, k) ? lo : hi) = mid;
+    }
+  }
+  *word = lo;
+  return true;
+}
+
+// For each working shape, 200,000 normals (tiny ones at every scale, then
+// those that `normal` draws from `engine`): the largest uniform that the
+// squeeze of coefficient k_of(c) accepts is one that the logarithm test
+// accepts, and so is every smaller one. Returns how many were tried.
+template <class Coefficient, class Normal>
+long largest_squeezed_pass(const std::vector<double>& shapes,
+                           Coefficient k_of, Normal normal,
+                           std::mt19937& engine) {
   long tried = 0;
   for (double shape : shapes) {
     SCOPED_TRACE(shape);
-    const double d = shape - 1.0 / 3.0;
-    const double c = 1.0 / std::sqrt(9.0 * d);
-    ASSERT_TRUE(wide_squeeze_is_exact(c)) << c;
+    const double k = k_of(c_of_shape(shape));
     for (int i = 0; i < 200000; ++i) {
-      // Tiny normals at every scale, then a spread over the squeeze.
       const double z =
           i < 2000 ? std::ldexp((i % 2 ? 1.0 : -1.0), -(i % 1000) / 20)
-                   : spread(engine);
-      Candidate k;
-      if (!make_candidate(shape, z, &k)) continue;
-      // The largest uniform that the squeeze accepts, by bisection: the
-      // squeeze is monotone in u.
-      if (!wide_squeeze(uniform(0), k.z2)) continue;
-      std::uint32_t lo = 0, hi = 0xffffffffu;  // lo accepted
-      if (wide_squeeze(uniform(hi), k.z2)) {
-        lo = hi;
-      } else {
-        while (hi - lo > 1) {
-          const std::uint32_t mid = lo + (hi - lo) / 2;
-          (wide_squeeze(uniform(mid), k.z2) ? lo : hi) = mid;
-        }
-      }
-      ASSERT_TRUE(log_test(uniform(lo), k.z2, k.v, k.d))
+                   : normal(engine, i);
+      Candidate candidate;
+      if (!make_candidate(shape, z, &candidate)) continue;
+      std::uint32_t lo;
+      if (!largest_squeezed(candidate.z2, k, &lo)) continue;
+      EXPECT_TRUE(log_test(uniform(lo), candidate.z2, candidate.v,
+                           candidate.d))
           << "z = " << z << ", u = " << uniform(lo);
+      if (::testing::Test::HasFailure()) return tried;
       ++tried;
     }
   }
+  return tried;
+}
+
+// The wide squeeze, for shapes whose c spans the range where it is used
+// (c = 0.3086 at 1.5 down to c = 2^-17 near 1.9e9), and normals from tiny
+// to the end of the squeeze.
+TEST(WideSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
+  const std::vector<double> shapes = {1.5,   1.6,     2.5,       6.5,
+                                      30.5,  20000.5, 1000000.5, 1.5e8,
+                                      1.9e9, 1908874353.0};
+  for (double shape : shapes)
+    ASSERT_TRUE(wide_squeeze_is_exact(c_of_shape(shape))) << shape;
+  std::mt19937 engine(4242u);
+  std::uniform_real_distribution<double> spread(-2.4, 2.4);
+  const long tried = largest_squeezed_pass(
+      shapes, [](double) { return 0.0331; },
+      [&](std::mt19937& e, int) { return spread(e); }, engine);
   EXPECT_GT(tried, 1500000);
 }
 
@@ -303,6 +331,81 @@ TEST(WideSqueeze, AcceptsMostCandidates) {
   const double c_of_shape_1_25 = 1.0 / std::sqrt(9.0 * (1.25 - 1.0 / 3.0));
   EXPECT_FALSE(wide_squeeze_is_exact(c_of_shape_1_25));
   EXPECT_FALSE(wide_squeeze_is_exact(1.0 / std::sqrt(9.0 * 2147483647.5)));
+}
+
+// The tight squeeze's margin over the logarithm test, exactly as a
+// function of z and c (d c^2 = 1/9), in long double, over every z whose
+// base is positive and whose squeeze accepts some uniform: at least
+// (0.0143 c^2 + 2^-20) z^4, the least near z = -2.32 at c = 0.31.
+TEST(TightSqueeze, MarginOverTheLogarithmTest) {
+  const long double cs[] = {1e-3L, 0.01L, 0.05L, 0.1L, 0.102L, 0.15L,
+                            1.0L / 6.0L, 0.2L, 0.25L, 0.3086L, 0.31L};
+  long double least = 1.0L;
+  for (long double c : cs) {
+    const long double d = 1.0L / (9.0L * c * c);
+    const long double k = c * c / 6.0L + 0x1p-20L;
+    const long double reach = std::pow(1.0L / k, 0.25L);
+    for (int i = -40000; i <= 40000; ++i) {
+      // Negative z down to b = 0, positive z up to the squeeze's end.
+      const long double z = i < 0 ? i / (40000.0L * c) : reach * i / 40000.0L;
+      const long double y = c * z;
+      const long double squeeze = 1.0L - k * z * z * z * z;
+      if (i == 0 || y <= -1.0L || squeeze <= 0.0L) continue;
+      const long double g = -(3.0L * y + 3.0L * y * y + y * y * y) +
+                            3.0L * std::log1p(y);
+      const long double m = 0.5L * z * z + d * g - std::log(squeeze);
+      const long double z4 = z * z * z * z;
+      least = std::min(least, (m / z4 - 0x1p-20L) / (c * c));
+    }
+  }
+  EXPECT_GE(least, 0.0143L);
+  EXPECT_LE(least, 0.0144L);  // the figure the proof quotes
+}
+
+// The tight squeeze, for shapes whose c spans its range, from c = 0.3086
+// at shape 1.5 to just above 2^-13, and normals from tiny to past any that
+// Leva's method gives (|z| < 9.5).
+TEST(TightSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
+  const std::vector<double> shapes = {1.5,     2.5,       4.3,      6.5,
+                                      30.5,    300.5,     20000.5,  1000000.5,
+                                      1.6,     7456540.5};
+  for (double shape : shapes)
+    ASSERT_TRUE(tight_squeeze_is_exact(c_of_shape(shape))) << shape;
+  std::mt19937 engine(4343u);
+  std::uniform_real_distribution<double> near(-2.6, 2.6);
+  std::uniform_real_distribution<double> far(-9.5, 9.5);
+  const long tried = largest_squeezed_pass(
+      shapes, [](double c) { return squeeze_coefficient(c, true); },
+      [&](std::mt19937& e, int i) { return i % 4 ? near(e) : far(e); },
+      engine);
+  EXPECT_GT(tried, 1500000);
+  // Past its ends the tight squeeze is not used.
+  EXPECT_FALSE(tight_squeeze_is_exact(c_of_shape(7456541.5)));
+  EXPECT_FALSE(tight_squeeze_is_exact(0.3101));
+}
+
+// What the tight squeeze is for: it accepts nearly every candidate of a
+// large shape, and more than the wide one at shape 1.5.
+TEST(TightSqueeze, AcceptsMoreCandidates) {
+  std::mt19937 engine(98u);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_int_distribution<std::uint32_t> word;
+  for (double shape : {1.5, 300.5}) {
+    const double k = squeeze_coefficient(c_of_shape(shape), true);
+    long tight = 0, wide = 0, drawn = 0;
+    for (int i = 0; i < 200000; ++i) {
+      Candidate candidate;
+      if (!make_candidate(shape, normal(engine), &candidate)) continue;
+      ++drawn;
+      const double u = uniform(word(engine));
+      tight += squeeze(u, candidate.z2, k);
+      wide += wide_squeeze(u, candidate.z2);
+    }
+    SCOPED_TRACE(shape);
+    // 1 - 3 k at most, where z^4 k stays below 1: about 95% at 1.5.
+    EXPECT_GT(tight, shape < 2.0 ? drawn * 94 / 100 : drawn * 999 / 1000);
+    EXPECT_GT(tight, wide);
+  }
 }
 
 }  // namespace
