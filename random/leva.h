@@ -54,6 +54,19 @@ inline bool accepts(double u, double V) {
   return !(v * v > -4.0 * u * u * std::log(u));
 }
 
+// accepts() of a candidate that the judgement left open, with no branch on
+// its fate: nearly every open candidate lies between the bounds, where
+// the logarithm decides, and which way it goes is a coin toss that a
+// branch would miss half the time. So the logarithm is taken whatever Q
+// says, and the outcomes are combined as accepts() orders them; u = 0
+// gives a NaN that the first term overrides.
+inline bool accepts_open(double u, double V) {
+  const double v = numerator(V);
+  const double Q = quadratic(u, v, FORM);
+  const bool by_log = !(v * v > -4.0 * u * u * std::log(u));
+  return (u != 0.0) & ((Q <= INNER) | (!(Q > OUTER) & by_log));
+}
+
 // What the quadratic bounds say of up to 64 candidates: bit b of
 // `passing` that candidate b is accepted or open, bit b of `open` that it
 // is open, to be settled by accepts(). A candidate is open when its Q lies

@@ -275,8 +275,9 @@ void judge_block() {
     std::uint64_t bits = verdicts.passing;
     for (std::uint64_t open = verdicts.open; open != 0; open &= open - 1) {
       const int b = lowest_bit(open);
-      if (!leva::accepts(block[first + b], block[first + b + 1]))
-        bits &= ~(static_cast<std::uint64_t>(1) << b);
+      const bool accepted =
+          leva::accepts_open(block[first + b], block[first + b + 1]);
+      bits &= ~(static_cast<std::uint64_t>(!accepted) << b);
     }
     accepted[w] = bits;
   }
