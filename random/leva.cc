@@ -127,39 +127,49 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   return verdicts;
 }
 
+// Every word of the candidates, in one call for the whole block.
+template <class Singles>
+DRAVEL_ALWAYS_INLINE void judge_words(const float at[], int count,
+                                      Verdicts verdicts[]) {
+  for (int first = 0; first < count; first += 64)
+    verdicts[first / 64] =
+        judge_in<Singles>(at + first, count - first < 64 ? count - first : 64);
+}
+
 #if DRAVEL_LANES
 typedef float4 BaselineSingles;
 #else
 typedef float BaselineSingles;
 #endif
-Verdicts judge_baseline(const float at[], int count) {
-  return judge_in<BaselineSingles>(at, count);
+void judge_baseline(const float at[], int count, Verdicts verdicts[]) {
+  judge_words<BaselineSingles>(at, count, verdicts);
 }
 
 #if defined(DRAVEL_AVX2_PATH)
-__attribute__((target("avx2"))) Verdicts judge_avx2(const float at[],
-                                                    int count) {
-  return judge_in<float8>(at, count);
+__attribute__((target("avx2"))) void judge_avx2(const float at[], int count,
+                                                Verdicts verdicts[]) {
+  judge_words<float8>(at, count, verdicts);
 }
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-__attribute__((target("avx512f"))) Verdicts judge_avx512(const float at[],
-                                                        int count) {
-  return judge_in<float16>(at, count);
+__attribute__((target("avx512f"))) void judge_avx512(const float at[],
+                                                     int count,
+                                                     Verdicts verdicts[]) {
+  judge_words<float16>(at, count, verdicts);
 }
 #endif
 
 }  // namespace
 
-Verdicts judge(const float at[], int count) {
+void judge(const float at[], int count, Verdicts verdicts[]) {
 #if defined(DRAVEL_AVX512_PATH)
-  if (simd_path::avx512) return judge_avx512(at, count);
+  if (simd_path::avx512) return judge_avx512(at, count, verdicts);
 #endif
 #if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2) return judge_avx2(at, count);
+  if (simd_path::avx2) return judge_avx2(at, count, verdicts);
 #endif
-  return judge_baseline(at, count);
+  judge_baseline(at, count, verdicts);
 }
 
 }  // namespace leva

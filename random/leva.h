@@ -77,16 +77,18 @@ struct Verdicts {
   std::uint64_t open;
 };
 
-// The verdicts on candidates 0 to count - 1, for 0 < count <= 64, from the
+// The verdicts on candidates 0 to count - 1, for count > 0, from the
 // singles of their uniforms, each rounded to nearest: candidate b is
-// singles[b] with singles[b + 1]. Every uniform is one candidate's divisor
-// and the V of the candidate before, so the stream converts each once,
-// where it makes the block (mt19937_state::singles). Reads singles[0] to
-// singles[64], whatever the count; bits past count - 1 are 0. The verdicts
-// never contradict accepts() on the doubles: a candidate passing and not
-// open is one that it accepts, one not passing is one that it rejects.
-// Every SIMD path judges alike.
-Verdicts judge(const float singles[], int count);
+// singles[b] with singles[b + 1]. verdicts[w] holds candidates 64 w to
+// 64 w + 63, for each w up to (count - 1) / 64. Every uniform is one
+// candidate's divisor and the V of the candidate before, so the stream
+// converts each once, where it makes the block (mt19937_state::singles).
+// Reads the singles up to the end of the last word and one past it,
+// whatever the count; bits past count - 1 are 0. The verdicts never
+// contradict accepts() on the doubles: a candidate passing and not open is
+// one that it accepts, one not passing is one that it rejects. Every SIMD
+// path judges alike.
+void judge(const float singles[], int count, Verdicts verdicts[]);
 
 }  // namespace leva
 

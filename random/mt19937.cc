@@ -267,13 +267,13 @@ void regenerate() {
 }
 
 void judge_block() {
+  // N - 1 candidates lie inside the block.
+  leva::Verdicts verdicts[JUDGED_WORDS];
+  leva::judge(singles, N - 1, verdicts);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;
-    // N - 1 candidates lie inside the block.
-    const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    const leva::Verdicts verdicts = leva::judge(singles + first, count);
-    std::uint64_t bits = verdicts.passing;
-    for (std::uint64_t open = verdicts.open; open != 0; open &= open - 1) {
+    std::uint64_t bits = verdicts[w].passing;
+    for (std::uint64_t open = verdicts[w].open; open != 0; open &= open - 1) {
       const int b = lowest_bit(open);
       const bool accepted =
           leva::accepts_open(block[first + b], block[first + b + 1]);

@@ -201,11 +201,10 @@ TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
       block_rewritten();
       mt19937_state::judge_current();
       const std::vector<float> singles = block_singles();
+      leva::Verdicts words[mt19937_state::JUDGED_WORDS];
+      leva::judge(singles.data(), N - 1, words);
       for (int w = 0; w < mt19937_state::JUDGED_WORDS; ++w) {
-        const int first = 64 * w;
-        const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-        const leva::Verdicts verdicts =
-            leva::judge(singles.data() + first, count);
+        const leva::Verdicts& verdicts = words[w];
         const std::uint64_t zeros = 0x5555555555555555ull;
         ASSERT_EQ(0u, verdicts.passing & ~verdicts.open & zeros)
             << "shift " << shift << ", word " << w;
@@ -239,11 +238,11 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
     // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
     const std::vector<float> singles = block_singles();
+    leva::Verdicts words[mt19937_state::JUDGED_WORDS];
+    leva::judge(singles.data(), N - 1, words);
     for (int k = 0; k + 1 < N; ++k) {
       const int first = k / 64 * 64;
-      const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-      const leva::Verdicts verdicts =
-          leva::judge(singles.data() + first, count);
+      const leva::Verdicts& verdicts = words[k / 64];
       const bool passing = (verdicts.passing >> (k - first)) & 1;
       const bool open = (verdicts.open >> (k - first)) & 1;
       const double Q = quadratic_at(k);

@@ -37,12 +37,11 @@ struct Blocks {
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
   const std::vector<float> singles = block_singles();
+  leva::Verdicts verdicts[JUDGED_WORDS];
+  leva::judge(singles.data(), N - 1, verdicts);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
-    const int first = 64 * w;
-    const int count = N - 1 - first < 64 ? N - 1 - first : 64;
-    const leva::Verdicts verdicts = leva::judge(singles.data() + first, count);
-    bits.push_back(verdicts.passing);
-    bits.push_back(verdicts.open);
+    bits.push_back(verdicts[w].passing);
+    bits.push_back(verdicts[w].open);
     bits.push_back(mt19937_state::accepted[w]);
   }
   return bits;
