@@ -146,7 +146,8 @@ DRAVEL_ALWAYS_INLINE auto wide_squeeze(Real u, Real z2) {
 // Why it is exact. With y = c z and d c^2 = 1/9 the right side of the
 // logarithm test is exactly 3 d (ln(1 + y) - y + y^2/2 - y^3/3), and the
 // series in brackets is -y^4/4 + y^5/5 - ...: at least -y^4/4 for y >= 0
-// (its derivative past -y^4/4 is y^4 / (1 + y) >= 0), and at least
+// (the series plus y^4/4 is 0 at y = 0 and has the derivative
+// y^4 / (1 + y) >= 0), and at least
 // -y^4/4 - |y| y^4 / 2.5 for -1/2 <= y < 0, where every term is negative.
 // With -ln(1 - k z^4) >= k z^4, the margin of the squeeze over the test is
 // at least (c^2 / 60 + 2^-20) z^4 there. Below y = -1/2 the squeeze
