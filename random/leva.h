@@ -41,6 +41,11 @@ inline Real quadratic(Real u, Real v, const Form<Scalar>& f) {
   return x * x + y * (f.q_yy * y - f.q_xy * x);
 }
 
+// Leva's exact test, for a candidate between the bounds.
+inline bool exact_test_accepts(double u, double v) {
+  return !(v * v > -4.0 * u * u * std::log(u));
+}
+
 // The candidate's fate as the plain loop decides it, u first, then V.
 inline bool accepts(double u, double V) {
   // u = 0 (once in 2^32 candidates) has no ratio v / u and makes the exact
@@ -51,7 +56,7 @@ inline bool accepts(double u, double V) {
   if (Q <= INNER) return true;
   if (Q > OUTER) return false;
   // Fewer than 1 candidate in 100 (0.86%) reaches the logarithm.
-  return !(v * v > -4.0 * u * u * std::log(u));
+  return exact_test_accepts(u, v);
 }
 
 // accepts() of a candidate that the judgement left open, with no branch on
@@ -63,7 +68,7 @@ inline bool accepts(double u, double V) {
 inline bool accepts_open(double u, double V) {
   const double v = numerator(V);
   const double Q = quadratic(u, v, FORM);
-  const bool by_log = !(v * v > -4.0 * u * u * std::log(u));
+  const bool by_log = exact_test_accepts(u, v);
   return (u != 0.0) & ((Q <= INNER) | (!(Q > OUTER) & by_log));
 }
 
