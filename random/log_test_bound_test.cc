@@ -44,12 +44,16 @@ struct Candidate {
   double z2, b, v, d;
 };
 
+// c of a working shape, as gamma_shape forms it.
+double c_of_shape(double shape) {
+  return 1.0 / std::sqrt(9.0 * (shape - 1.0 / 3.0));
+}
+
 // d, b, v = b^3 and z^2 as randg forms them from a working shape and a
 // normal; false if randg would drop the normal.
 bool make_candidate(double shape, double z, Candidate* out) {
   const double d = shape - 1.0 / 3.0;
-  const double c = 1.0 / std::sqrt(9.0 * d);
-  const double b = 1.0 + c * z;
+  const double b = 1.0 + c_of_shape(shape) * z;
   if (b <= 0.0) return false;
   out->b = b;
   out->v = b * b * b;
@@ -217,6 +221,19 @@ TEST_P(LogTestBound, EdgesOfTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Reach, LogTestBound, ::testing::Bool());
 
+// The margin of the squeeze u <= 1 - k z^4 over the logarithm test, exactly
+// as a function of z and c (d c^2 = 1/9), in long double; the squeeze's
+// side 1 - k z^4 is given, and must be positive, as must 1 + c z.
+long double squeeze_margin(long double z, long double c,
+                           long double squeeze) {
+  const long double d = 1.0L / (9.0L * c * c);
+  const long double y = c * z;
+  // 1 - (1 + y)^3 + 3 ln(1 + y), without forming 1 + y.
+  const long double g =
+      -(3.0L * y + 3.0L * y * y + y * y * y) + 3.0L * std::log1p(y);
+  return 0.5L * z * z + d * g - std::log(squeeze);
+}
+
 // The margin of the wide squeeze over the logarithm test, exactly as a
 // function of z and c (d c^2 = 1/9), in long double: at least 0.0228 z^4
 // for c up to 0.31. For small c the margin tends to -ln(1 - 0.0331 z^4);
@@ -226,26 +243,15 @@ TEST(WideSqueeze, MarginOverTheLogarithmTest) {
   const long double cs[] = {1e-3L, 0.01L, 0.1L, 0.2L, 0.2266L, 0.3086L, 0.31L};
   long double least = 1.0L;
   for (long double c : cs) {
-    const long double d = 1.0L / (9.0L * c * c);
     for (int i = -20000; i <= 20000; ++i) {
       const long double z = 2.34L * i / 20000.0L;
-      const long double y = c * z;
       const long double squeeze = 1.0L - 0.0331L * z * z * z * z;
-      if (i == 0 || y <= -1.0L || squeeze <= 0.0L) continue;
-      // 1 - (1 + y)^3 + 3 ln(1 + y), without forming 1 + y.
-      const long double g = -(3.0L * y + 3.0L * y * y + y * y * y) +
-                            3.0L * std::log1p(y);
-      const long double m = 0.5L * z * z + d * g - std::log(squeeze);
-      least = std::min(least, m / (z * z * z * z));
+      if (i == 0 || c * z <= -1.0L || squeeze <= 0.0L) continue;
+      least = std::min(least, squeeze_margin(z, c, squeeze) / (z * z * z * z));
     }
   }
   EXPECT_GE(least, 0.0228L);
   EXPECT_LE(least, 0.0229L);  // the figure the proof quotes
-}
-
-// c of a working shape, as gamma_shape forms it.
-double c_of_shape(double shape) {
-  return 1.0 / std::sqrt(9.0 * (shape - 1.0 / 3.0));
 }
 
 // The largest uniform (as its 32-bit word) that squeeze k accepts with this
@@ -342,20 +348,17 @@ TEST(TightSqueeze, MarginOverTheLogarithmTest) {
                             1.0L / 6.0L, 0.2L, 0.25L, 0.3086L, 0.31L};
   long double least = 1.0L;
   for (long double c : cs) {
-    const long double d = 1.0L / (9.0L * c * c);
     const long double k = c * c / 6.0L + 0x1p-20L;
     const long double reach = std::pow(1.0L / k, 0.25L);
     for (int i = -40000; i <= 40000; ++i) {
       // Negative z down to b = 0, positive z up to the squeeze's end.
       const long double z = i < 0 ? i / (40000.0L * c) : reach * i / 40000.0L;
-      const long double y = c * z;
       const long double squeeze = 1.0L - k * z * z * z * z;
-      if (i == 0 || y <= -1.0L || squeeze <= 0.0L) continue;
-      const long double g = -(3.0L * y + 3.0L * y * y + y * y * y) +
-                            3.0L * std::log1p(y);
-      const long double m = 0.5L * z * z + d * g - std::log(squeeze);
+      if (i == 0 || c * z <= -1.0L || squeeze <= 0.0L) continue;
       const long double z4 = z * z * z * z;
-      least = std::min(least, (m / z4 - 0x1p-20L) / (c * c));
+      least = std::min(least,
+                       (squeeze_margin(z, c, squeeze) / z4 - 0x1p-20L) /
+                           (c * c));
     }
   }
   EXPECT_GE(least, 0.0143L);
