@@ -27,6 +27,10 @@
 #include "random/randn.h"
 #include "random/simd_path.h"
 
+#if defined(DRAVEL_AVX2_PATH)
+#include <immintrin.h>
+#endif
+
 void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   const GammaShape first = gamma_shape(first_shape);
   const GammaShape second = gamma_shape(second_shape);
@@ -146,12 +150,40 @@ inline double2 two(const double values[2]) {
   return v;
 }
 
+// The lane operations that the AVX2 path does in one instruction each
+// where the portable forms of lanes.h take several: the lane bits of a
+// test (one movemask, not one per half) and two pairs of doubles loaded
+// into one double4 (a load and an insert from memory). The lanes'
+// arithmetic is written once over a Lanes type, PortableLanes or
+// Avx2Lanes, which give the same values. Through pointers, which a caller
+// compiled for another target may pass where it may not pass a wide
+// vector; the compiler inlines them where the target allows.
+struct PortableLanes {
+  static int bits(const mask4* m) { return lane_bits(*m); }
+  static void pairs(const double* low, const double* high, double4* out) {
+    *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
+  }
+};
+#if defined(DRAVEL_AVX2_PATH)
+struct Avx2Lanes {
+  __attribute__((target("avx2"))) static int bits(const mask4* m) {
+    return _mm256_movemask_pd((__m256d)*m);
+  }
+  __attribute__((target("avx2"))) static void pairs(const double* low,
+                                                    const double* high,
+                                                    double4* out) {
+    *out = (double4)_mm256_loadu2_m128d(high, low);
+  }
+};
+#endif
+
 // The lanes of two arms' draws, the first arm's in lanes 0 and 1.
+template <class Lanes>
 DRAVEL_ALWAYS_INLINE ShapeLanes shape_lanes(const BetaArm& first,
                                             const BetaArm& second) {
   ShapeLanes lanes;
-  lanes.d = __builtin_shufflevector(two(first.d), two(second.d), 0, 1, 2, 3);
-  lanes.c = __builtin_shufflevector(two(first.c), two(second.c), 0, 1, 2, 3);
+  Lanes::pairs(first.d, second.d, &lanes.d);
+  Lanes::pairs(first.c, second.c, &lanes.c);
   lanes.flags = first.flags | second.flags << 2;
   return lanes;
 }
@@ -285,16 +317,14 @@ struct LanePairs {
   double4 first;
   double4 second;
 };
+template <class Lanes>
 DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
                                           std::ptrdiff_t x2, std::ptrdiff_t y2,
                                           int offset) {
   using mt19937_state::block;
-  const double4 of_x = __builtin_shufflevector(two(block + x1 + offset),
-                                               two(block + x2 + offset), 0,
-                                               1, 2, 3);
-  const double4 of_y = __builtin_shufflevector(two(block + y1 + offset),
-                                               two(block + y2 + offset), 0,
-                                               1, 2, 3);
+  double4 of_x, of_y;
+  Lanes::pairs(block + x1 + offset, block + x2 + offset, &of_x);
+  Lanes::pairs(block + y1 + offset, block + y2 + offset, &of_y);
   LanePairs pairs;
   pairs.first = __builtin_shufflevector(of_x, of_y, 0, 4, 2, 6);
   pairs.second = __builtin_shufflevector(of_x, of_y, 1, 5, 3, 7);
@@ -310,6 +340,7 @@ DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
 // says (a draw whose first gamma is rejected is not made, and the stream
 // stands where a fresh draw of it goes on as its plain loop would).
 // *on_course says whether the stream stands where the courses end.
+template <class Lanes>
 DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
                                         const BetaArm& second_arm,
                                         const ShapeLanes& shapes,
@@ -327,8 +358,8 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // the gamma's (u, w). The second pair lies inside the block: a course ends
   // at N at the latest, and an unboosted lane's w is the word after its u,
   // still the course's (or block[N]).
-  const LanePairs candidate = lane_pairs(x1, y1, x2, y2, 0);
-  const LanePairs gamma_uniforms = lane_pairs(x1, y1, x2, y2, 2);
+  const LanePairs candidate = lane_pairs<Lanes>(x1, y1, x2, y2, 0);
+  const LanePairs gamma_uniforms = lane_pairs<Lanes>(x1, y1, x2, y2, 2);
   const double4 z = leva::numerator(candidate.second) / candidate.first;
   const double4 base = 1.0 + shapes.c * z;
   const double4 cube = base * base * base;
@@ -339,15 +370,18 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
   const double4 k = squeeze_coefficient(
       shapes.c, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
-  int quick = lane_bits(both(base > 0.0, squeeze(u, z2, k))) &
+  const mask4 squeezed = both(base > 0.0, squeeze(u, z2, k));
+  int quick = Lanes::bits(&squeezed) &
               flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
   // Where every lane's shape is large, b stays near 1 and the bounds need
   // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
-  if ((quick & lanes) != lanes)
-    quick |= lane_bits(both(
+  if ((quick & lanes) != lanes) {
+    const mask4 accepted = both(
         base > 0.0, flag_bits(shapes.flags, ARM_LOW_BASES) != 0
                         ? quick_accept<true>(u, z2, base, cube, shapes.d)
-                        : quick_accept<false>(u, z2, base, cube, shapes.d)));
+                        : quick_accept<false>(u, z2, base, cube, shapes.d));
+    quick |= Lanes::bits(&accepted);
+  }
   int unsettled = ~quick & lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
@@ -360,10 +394,11 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
     const mask4 squared = LANES_OF[squared_lanes];
     const double4 one = {1.0, 1.0, 1.0, 1.0};
     scaled_d = choose(squared, w * w, one) * scaled_d;
+    const mask4 w_zero = w == 0.0;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
     gammas_inexact = (boosted & ~squared_lanes) |
-                     (lane_bits(w == 0.0) & boosted);
+                     (Lanes::bits(&w_zero) & boosted);
     unsettled |= gammas_inexact & lanes;
   }
   const double4 gammas = scaled_d * cube;
@@ -394,6 +429,7 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
 // for the last; found early, it is off the path that the arithmetic waits
 // on. That is safe because a course depends on the
 // block's judgement alone, never on the arithmetic of an earlier draw.
+template <class Lanes>
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
   std::int32_t j = 0;
@@ -404,7 +440,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   TwoCourses* ahead = &found[1];
   bool ahead_known = false;
   while (j + 1 < count) {
-    const ShapeLanes lanes = shape_lanes(arms[j], arms[j + 1]);
+    const ShapeLanes lanes = shape_lanes<Lanes>(arms[j], arms[j + 1]);
     if (ahead_known) {
       TwoCourses* const next = ahead;
       ahead = courses;
@@ -421,7 +457,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     bool on_course = false;
     // Both of draws[j] and draws[j + 1] are written; a draw not made is
     // written again by the next step.
-    const int drawn = draw_two_along(arms[j], arms[j + 1], lanes, *courses,
+    const int drawn = draw_two_along<Lanes>(arms[j], arms[j + 1], lanes, *courses,
                                      draws + j, &on_course);
     // Else the stream stands elsewhere than the guess.
     if (drawn != 2 || !on_course) ahead_known = false;
@@ -436,12 +472,12 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   }
   if (j < count) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const ShapeLanes lanes = shape_lanes(arms[j], arms[j]);
+    const ShapeLanes lanes = shape_lanes<Lanes>(arms[j], arms[j]);
     TwoCourses last;
     courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 1, &last);
     double two_draws[2];
     bool on_course = false;
-    draws[j] = draw_two_along(arms[j], arms[j], lanes, last, two_draws,
+    draws[j] = draw_two_along<Lanes>(arms[j], arms[j], lanes, last, two_draws,
                               &on_course) == 1
                    ? two_draws[0]
                    : plain_draw(arms[j]);
@@ -455,7 +491,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
 __attribute__((target("avx2"))) void run_in_lanes_avx2(const BetaArm arms[],
                                                        std::int32_t count,
                                                        double draws[]) {
-  run_in_lanes(arms, count, draws);
+  run_in_lanes<Avx2Lanes>(arms, count, draws);
 }
 #endif
 #endif
@@ -470,7 +506,7 @@ void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
     return;
   }
 #endif
-  run_in_lanes(arms, count, draws);
+  run_in_lanes<PortableLanes>(arms, count, draws);
 #else
   for (std::int32_t j = 0; j < count; ++j) draws[j] = plain_draw(arms[j]);
 #endif
