@@ -70,7 +70,13 @@ def parse_args():
                    help="skip a program at a size where one run is predicted to take longer (seconds)")
     p.add_argument("--no-docs", action="store_true", help="print the table only; leave docs/ alone")
     p.add_argument("--no-micro", action="store_true", help="do not run the micro-benchmarks")
+    p.add_argument("--cpu", type=int, default=None,
+                   help="processor that every timed run is pinned to with taskset (default the last one "
+                   "this process may use; -1 pins nothing)")
     args = p.parse_args()
+    if args.cpu is None:
+        allowed = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else []
+        args.cpu = allowed[-1] if allowed and shutil.which("taskset") else -1
     args.classes = [c for c in args.classes.split(",") if c]
     unknown = [c for c in args.classes if c not in CLASSES]
     if unknown or not args.classes:
@@ -162,15 +168,19 @@ def programs(bindir, dravel):
     return progs
 
 
-def timed_run(argv, out_path, env=None):
+def timed_run(argv, out_path, env=None, cpu=-1):
     """Returns (wall seconds, peak RSS in KiB, exit code).  Peak memory comes
     from GNU time, whose small process is what the program is forked from:
     the kernel's figure for a child forked straight from this Python process
-    would start at this process's own size."""
+    would start at this process's own size.  With cpu >= 0 the program runs
+    pinned to that processor (taskset execs it, so GNU time still measures
+    the program itself): every program then runs where the others ran,
+    which takes the scheduler's moves out of the comparison."""
     rss_path = out_path + ".rss"
+    pin = ["taskset", "-c", str(cpu)] if cpu >= 0 else []
     with open(out_path, "w") as out:
         start = time.perf_counter()
-        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path] + argv,
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path] + pin + argv,
                               stdout=out, stderr=subprocess.PIPE, env=env)
         wall = time.perf_counter() - start
     if proc.returncode != 0:
@@ -301,6 +311,8 @@ def main():
     names = [p[0] for p in all_progs]
     cases = [(cls, n) for cls, sizes in plan for n in sizes]
     times = {(name,) + case: [] for name in names for case in cases}
+    # The same walls by repetition, for ratios taken pair by pair.
+    by_rep = {key: {} for key in times}
     rss = {}
     skipped = {}
     failed = set()
@@ -324,16 +336,18 @@ def main():
                             continue
                 cmd = [floor, str(uniforms[(cls, n)])] if name == "floor" else argv + [table]
                 out = os.path.join(outs, "%s_%s_%d.txt" % (name.replace(":", ""), cls, n))
-                wall, peak, rc = timed_run(cmd, out, env)
+                wall, peak, rc = timed_run(cmd, out, env, args.cpu)
                 if rc != 0 or (name != "floor" and not report_ok(out, n)):
                     log("bench: %s on %s at %d arms gave no valid report (see %s)" % (name, cls, n, out))
                     failed.add(key)
                     continue
                 times[key].append(wall)
+                by_rep[key][rep] = wall
                 rss[key] = max(rss.get(key, 0), peak)
         log("bench: repetition %d of %d done" % (rep + 1, args.reps))
 
     med = {k: statistics.median(v) for k, v in times.items() if v}
+    ratio = paired_ratios(by_rep, med)
     header = ["program", "arms", "median wall s", "ns per arm-round", "time / dravel", "peak RSS MiB", "runs"]
     results = []
     for cls, sizes in plan:
@@ -345,7 +359,7 @@ def main():
                 if key in med:
                     t = med[key]
                     rows.append([name, str(n), "%.4f" % t, "%.0f" % (t / (ROUNDS * n) * 1e9),
-                                 "%.2f" % (t / base) if base else "n/a",
+                                 "%.2f" % (1.0 / ratio("dravel", name, cls, n)) if base else "n/a",
                                  "%.1f" % (rss[key] / 1024.0), str(len(times[key]))])
                 elif key in skipped:
                     rows.append([name, str(n), "skipped", "", "", "",
@@ -353,16 +367,16 @@ def main():
                 elif key in failed:
                     rows.append([name, str(n), "failed", "", "", "", ""])
         table_md = markdown_table(header, rows)
-        verdicts = verdict_lines(med, rss, cls, sizes, "dravel" in names)
+        verdicts = verdict_lines(med, ratio, rss, cls, sizes, "dravel" in names)
         if cls == "large":
-            verdicts += against_previous(med, previous)
+            verdicts += against_previous(ratio, previous)
         results.append((cls, table_md, verdicts))
         log("")
         log("%s (%s)" % (CLASSES[cls][0], cls))
         log(table_md)
         for line in verdicts:
             log(line)
-    summary = summary_table(med, plan)
+    summary = summary_table(med, ratio, plan)
     log("")
     log(summary)
 
@@ -388,7 +402,23 @@ def markdown_table(header, rows):
     return "\n".join(lines)
 
 
-def verdict_lines(med, rss, cls, sizes, have_dravel):
+def paired_ratios(by_rep, med):
+    """ratio(a, b, cls, n): a's wall time over b's on that table, the median
+    of the ratios of the runs of one repetition, which ran one right after
+    the other: the machine's speed drifts over a long run, and a ratio of
+    two neighbouring runs moves less than either time.  The ratio of the
+    medians where the two share no repetition; None without figures."""
+    def ratio(a, b, cls, n):
+        ra, rb = by_rep.get((a, cls, n), {}), by_rep.get((b, cls, n), {})
+        pairs = [ra[r] / rb[r] for r in ra if r in rb and rb[r] > 0]
+        if pairs:
+            return statistics.median(pairs)
+        ma, mb = med.get((a, cls, n)), med.get((b, cls, n))
+        return ma / mb if ma and mb else None
+    return ratio
+
+
+def verdict_lines(med, ratio, rss, cls, sizes, have_dravel):
     """The targets of the performance work for one class of table, each with
     the measured figure."""
     if not have_dravel:
@@ -404,9 +434,9 @@ def verdict_lines(med, rss, cls, sizes, have_dravel):
             continue
         for peer in ("GSL", "numpy"):
             if (peer, cls, n) in med:
-                judge("%d arms, dravel / %s" % (n, peer), med[("dravel", cls, n)] / med[(peer, cls, n)], 0.5)
+                judge("%d arms, dravel / %s" % (n, peer), ratio("dravel", peer, cls, n), 0.5)
         if ("floor", cls, n) in med:
-            judge("%d arms, dravel / floor" % n, med[("dravel", cls, n)] / med[("floor", cls, n)], 2.0)
+            judge("%d arms, dravel / floor" % n, ratio("dravel", "floor", cls, n), 2.0)
     if ("dravel", cls, 65536) in rss:
         judge("65,536 arms, dravel peak RSS in MiB (largest of its runs)",
               rss[("dravel", cls, 65536)] / 1024.0, 4.0)
@@ -459,23 +489,22 @@ def previous_large_ratios(path):
     return when, ratios
 
 
-def against_previous(med, previous):
+def against_previous(ratio, previous):
     """The large-count ratios of this run beside those of the last report."""
     when, ratios = previous
     out = []
     for n in (1000, 10000):
         for ref in ("GSL", "numpy", "floor"):
             then = ratios.get((ref, n))
-            d, t = med.get(("dravel", "large", n)), med.get((ref, "large", n))
-            if then is None or not d or not t:
+            now = ratio("dravel", ref, "large", n)
+            if then is None or now is None:
                 continue
-            now = d / t
             out.append("- %d arms, dravel / %s against the last report (%s): %.2f now, %.2f then: %s"
                        % (n, ref, when or "undated", now, then, "no worse" if now <= then else "WORSE"))
     return out
 
 
-def summary_table(med, plan):
+def summary_table(med, ratio, plan):
     """The figures of the issue's kind: per class and arm count, dravel's
     wall time against each reference, as in the targets."""
     rows = []
@@ -486,8 +515,8 @@ def summary_table(med, plan):
                 continue
             cells = []
             for ref in ("GSL", "numpy", "floor"):
-                t = med.get((ref, cls, n))
-                cells.append("%.2f" % (d / t) if t else "n/a")
+                r = ratio("dravel", ref, cls, n) if (ref, cls, n) in med else None
+                cells.append("%.2f" % r if r else "n/a")
             rows.append([CLASSES[cls][0], "{:,}".format(n), "%.4f" % d] + cells)
     return markdown_table(["table", "arms", "dravel median wall s", "dravel / GSL", "dravel / numpy",
                            "dravel / floor"], rows)
@@ -585,8 +614,12 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
         "order, shares summing to 1, each share within 5 standard deviations of Monte Carlo noise. Then "
         "the programs run interleaved, %d runs of each on every table, in a rotating order; the tables give "
         "the median wall time and the largest peak RSS of those runs (wall time around the whole process, "
-        "so start-up is included; peak RSS from GNU time). Each timed report is checked again for its line "
-        "count and sum." % args.reps,
+        "so start-up is included; peak RSS from GNU time). %s Every ratio of two programs (dravel / GSL and "
+        "the like, and the tables' time / dravel) is the median over the repetitions of the ratio of the two "
+        "runs of one repetition, which ran one right after the other, so that the machine's drift between "
+        "repetitions moves it less than it moves either time. Each timed report is checked again for its "
+        "line count and sum." % (args.reps, "Every run is pinned to processor %d (`taskset`)." % args.cpu
+                                 if args.cpu >= 0 else "Runs are not pinned."),
         "",
         "## Summary",
         "",
