@@ -49,7 +49,6 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
       both_shapes(first.boosted && boost_is_square(first.a),
                   second.boosted && boost_is_square(second.a))
           << ARM_SQUARED |
-      both_shapes(first.c > 1.0 / 6.0, second.c > 1.0 / 6.0) << ARM_LOW_BASES |
       both_shapes(wide_squeeze_is_exact(first.c),
                   wide_squeeze_is_exact(second.c))
           << ARM_WIDE_SQUEEZE |
@@ -78,7 +77,6 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
       boosted_lanes != 0 ? lane_bits(both(boosted, boost_is_square(a))) : 0;
   const int flags = boosted_lanes << ARM_BOOSTED |
                     squared_lanes << ARM_SQUARED |
-                    lane_bits(c > 1.0 / 6.0) << ARM_LOW_BASES |
                     lane_bits(wide_squeeze_is_exact(c)) << ARM_WIDE_SQUEEZE |
                     lane_bits(tight_squeeze_is_exact(c)) << ARM_TIGHT_SQUEEZE;
   const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
@@ -94,7 +92,7 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
   std::memcpy(first->c, &c_low, sizeof c_low);
   std::memcpy(second->c, &c_high, sizeof c_high);
   // The two low bits of each nibble are the first arm's.
-  const int FIRST_ARM_BITS = 0x33333;
+  const int FIRST_ARM_BITS = 0x3333;
   first->flags = flags & FIRST_ARM_BITS;
   second->flags = flags >> 2 & FIRST_ARM_BITS;
 }
@@ -223,12 +221,28 @@ struct LaneValues {
   int gammas_exact;
 };
 
+// Whether lane k's candidate, which the squeeze left open, is one that the
+// logarithm test accepts: by the method's squeeze or the bounds, whose one
+// evaluation says both ways, else by the test itself. About 4 lanes in 10
+// that the squeeze leaves open at shape 1.5 are accepted, nearly all by
+// the bounds; settling them here, one by one, costs less than the bounds
+// in all four lanes of every step whose squeeze misses, and it spares the
+// lanes a second unpredictable branch.
+inline bool lane_accepted(const LaneValues& values, int k, double d) {
+  const double u = values.u[k], z2 = values.z2[k];
+  const LogTestBounds<bool> bounds =
+      log_test_bounds<true>(u, z2, values.base[k], values.cube[k], d);
+  if (u <= 1.0 - 0.331 * z2 * z2 || bounds.surely_accepts) return true;
+  return !bounds.surely_rejects &&
+         log_test_accepts(u, z2, values.cube[k], d);
+}
+
 // The draws of a step whose lanes did not all take the common course,
 // lane by lane in the plain order X1, Y1, X2, Y2, over the first `lanes`
 // of them (2 or 4). While the stream keeps to the courses, a lane's gamma
-// comes from its candidate: accepted by the quick test (bit k of
-// `quick`) or else by the logarithm test, its boost then drawn as the
-// plain draw draws it. At the first lane whose candidate is rejected, or
+// comes from its candidate: accepted by the squeeze (bit k of `quick`) or
+// else as lane_accepted finds, its boost then drawn as the plain draw
+// draws it. At the first lane whose candidate is rejected, or
 // whose boost uniform is 0, the stream leaves the courses, and the step
 // ends with the draws before that lane's:
 // - a rejected first gamma goes on from where its candidate left the
@@ -239,7 +253,8 @@ struct LaneValues {
 //   is drawn the plain way, and the step ends with that draw.
 // Nothing is drawn twice. Returns the draws made, 0 to 2, into draws[0]
 // and draws[1] (both written); *on_course as for draw_two_along.
-// Out of line: about one step in ten on new arms, fewer on others.
+// Out of line: about one step in six on new arms, fewer on others.
+
 DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
                                      const BetaArm& second,
                                      const TwoCourses& courses, int lanes,
@@ -258,15 +273,8 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
     // b <= 0: the plain loop draws a new normal right after the candidate.
     const bool dropped = !(values.base[k] > 0.0);
     mt19937_state::move_to(candidates[k] + (dropped ? 2 : 3));
-    // Nearly every lane that the quick tests leave open is one the test
-    // rejects; the bounds settle most of those without the logarithms.
-    if (dropped ||
-        (((quick >> k) & 1) == 0 &&
-         (log_test_bounds<true>(values.u[k], values.z2[k], values.base[k],
-                                values.cube[k], g.d)
-              .surely_rejects ||
-          !log_test_accepts(values.u[k], values.z2[k], values.cube[k],
-                            g.d)))) {
+    if (dropped || (((quick >> k) & 1) == 0 &&
+                    !lane_accepted(values, k, g.d))) {
       // A first gamma's loop goes on from here with nothing carried over,
       // just as a fresh draw of its arm would start: the lanes make that
       // draw in the next step. A second gamma's goes on the plain way.
@@ -366,22 +374,15 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double4 u = gamma_uniforms.first;
   const double4 z2 = z * z;
   const int lanes = courses.known == 2 ? 15 : 3;
-  // Where the squeeze accepts every lane, the bounds are not needed.
+  // The squeeze accepts about 19 lanes in 20 at shape 1.5 and nearly all
+  // for counts in the hundreds; settle_lanes takes the steps where it
+  // does not accept every lane.
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
   const double4 k = squeeze_coefficient(
       shapes.c, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
   const mask4 squeezed = both(base > 0.0, squeeze(u, z2, k));
-  int quick = Lanes::bits(&squeezed) &
-              flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
-  // Where every lane's shape is large, b stays near 1 and the bounds need
-  // not reach below 1/2: for c <= 1/6, b < 1/2 takes a normal below -3.
-  if ((quick & lanes) != lanes) {
-    const mask4 accepted = both(
-        base > 0.0, flag_bits(shapes.flags, ARM_LOW_BASES) != 0
-                        ? quick_accept<true>(u, z2, base, cube, shapes.d)
-                        : quick_accept<false>(u, z2, base, cube, shapes.d));
-    quick |= Lanes::bits(&accepted);
-  }
+  const int quick = Lanes::bits(&squeezed) &
+                    flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
   int unsettled = ~quick & lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane

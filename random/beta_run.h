@@ -21,15 +21,13 @@ struct BetaArm {
 };
 
 // The nibbles of BetaArm::flags: whether the shape is boosted; whether its
-// boost is the square (boost_is_square); whether its c exceeds 1/6, so
-// that b = 1 + c z falls below 1/2 for more than 1 normal in 1,000; and
-// whether the wide squeeze is exact for its c (wide_squeeze_is_exact);
-// and whether the tight one is (tight_squeeze_is_exact).
+// boost is the square (boost_is_square); whether the wide squeeze is exact
+// for its c (wide_squeeze_is_exact); and whether the tight one is
+// (tight_squeeze_is_exact).
 const int ARM_BOOSTED = 0;
 const int ARM_SQUARED = 4;
-const int ARM_LOW_BASES = 8;
-const int ARM_WIDE_SQUEEZE = 12;
-const int ARM_TIGHT_SQUEEZE = 16;
+const int ARM_WIDE_SQUEEZE = 8;
+const int ARM_TIGHT_SQUEEZE = 12;
 
 // The lane bits of one property in combined flags (or an arm's own two).
 inline int flag_bits(int flags, int property) {

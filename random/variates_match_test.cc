@@ -203,8 +203,6 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                   flag_bits(arm.flags, ARM_SQUARED) ==
                       ((sa.boosted && a == 0.5) |
                        (sb.boosted && b == 0.5) << 1) &&
-                  flag_bits(arm.flags, ARM_LOW_BASES) ==
-                      ((sa.c > 1.0 / 6.0) | (sb.c > 1.0 / 6.0) << 1) &&
                   flag_bits(arm.flags, ARM_WIDE_SQUEEZE) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
@@ -220,8 +218,8 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
 // beta_arm_pair gives two arms' beta_arm on every path, field by field,
 // whichever of the four shapes are boosted or squared, or lie at the edges
 // of the wide squeeze (c of 0.31 at working shape about 1.49; c of 2^-17
-// at about 1.9e9), of the tight squeeze (c of 2^-13 at about 7456540.8) or
-// of the low bases (c of 1/6 at 4.333...).
+// at about 1.9e9) or of the tight squeeze (c of 2^-13 at about
+// 7456540.8).
 TEST(VariatesMatchReference, ArmPairsAreTwoArms) {
   const double shapes[] = {0.5,         0.3,          1.0,
                            1.5,         1.4895,       1.4901,
@@ -255,7 +253,7 @@ TEST(VariatesMatchReference, ArmPairsAreTwoArms) {
   }
   use_program_simd();
   // Every property of either shape was set somewhere.
-  EXPECT_EQ(0x33333, flags_seen);
+  EXPECT_EQ(0x3333, flags_seen);
 }
 
 // An output of exactly 0 comes once in 2^32; these streams have one (see
