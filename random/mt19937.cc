@@ -93,65 +93,84 @@ struct Group16 {
   typedef double Doubles __attribute__((vector_size(64)));
 };
 
-// Half of a group's words widened to 64 bits each: the low half (0) or the
-// high half (1). Through pointers, which a caller compiled for another
-// target may pass where it may not pass a wide vector.
-inline void widen_half(const Group4::Words* w, int half, Group4::Wide* out) {
-#if defined(DRAVEL_X86_LANES)
-  const __m128i words = (__m128i)*w;
-  const __m128i zero = _mm_setzero_si128();
-  *out = (Group4::Wide)(half ? _mm_unpackhi_epi32(words, zero)
-                             : _mm_unpacklo_epi32(words, zero));
-#else
-  *out = half ? __builtin_convertvector(__builtin_shufflevector(*w, *w, 2, 3),
-                                        Group4::Wide)
-              : __builtin_convertvector(__builtin_shufflevector(*w, *w, 0, 1),
-                                        Group4::Wide);
-#endif
+// The delivery puts each output y under the high word of 2^20 by
+// interleaving the words with a vector of that word: one instruction per
+// half a group, where zero-extension and an OR take two (and, on x86 with
+// 8 or 16 words, an extraction). x86's interleaves, and NEON's with four
+// words, work within each 128-bit lane: the low one takes the first two
+// words of every lane, the high one the last two. So that each half comes
+// out in the block's order, the group's pairs of words are first put in
+// the order 0, W/4, 1, W/4 + 1, ...: one permutation of 64-bit lanes for 8
+// or 16 words, which x86 folds into the load, and nothing for 4. Both are
+// lane moves and the tempering works lane by lane, so it may come between
+// them. The compilers turn these shuffles into those very instructions.
+template <class Group>
+DRAVEL_ALWAYS_INLINE typename Group::Words in_pair_order(
+    const typename Group::Words& y);
+template <>
+DRAVEL_ALWAYS_INLINE Group4::Words in_pair_order<Group4>(
+    const Group4::Words& y) {
+  return y;
 }
-#if defined(DRAVEL_AVX2_PATH)
-__attribute__((target("avx2"))) inline void widen_half(const Group8::Words* w,
-                                                       int half,
-                                                       Group8::Wide* out) {
-  const __m256i words = (__m256i)*w;
-  *out = (Group8::Wide)_mm256_cvtepu32_epi64(
-      half ? _mm256_extracti128_si256(words, 1)
-           : _mm256_castsi256_si128(words));
+template <>
+DRAVEL_ALWAYS_INLINE Group8::Words in_pair_order<Group8>(
+    const Group8::Words& y) {
+  const Group8::Wide pairs = (Group8::Wide)y;
+  return (Group8::Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
 }
-#endif
-#if defined(DRAVEL_AVX512_PATH)
-// GCC 12's own AVX-512 header trips -Wuninitialized and, where it is
-// inlined into regenerate_avx512, -Wmaybe-uninitialized in its extraction
-// and conversion intrinsics (an undefined source operand that is never
-// read).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f"))) inline void widen_half(
-    const Group16::Words* w, int half, Group16::Wide* out) {
-  const __m512i words = (__m512i)*w;
-  *out = (Group16::Wide)_mm512_cvtepu32_epi64(
-      half ? _mm512_extracti64x4_epi64(words, 1)
-           : _mm512_castsi512_si256(words));
+template <>
+DRAVEL_ALWAYS_INLINE Group16::Words in_pair_order<Group16>(
+    const Group16::Words& y) {
+  const Group16::Wide pairs = (Group16::Wide)y;
+  return (Group16::Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2,
+                                                 6, 3, 7);
 }
-#pragma GCC diagnostic pop
-#endif
 
-// Half of a group's W outputs as the W / 2 uniforms output * 2^-32,
-// exactly. Each output y, widened to 64 bits, fills the low bits of the
-// mantissa of 2^20, so that the double with those bits is 2^20 + y 2^-32;
-// subtracting 2^20 leaves y 2^-32 without rounding. So no path needs to
-// convert an unsigned integer, which not every one can.
-const std::uint64_t EXPONENT_OF_2_TO_20 = 0x4130000000000000ull;
+// Half of a group's words, given in pair order, each the low word of a
+// 64-bit lane whose high word is that of `high`: the low half of the
+// group (0) or the high half (1), in the block's order.
+template <class Group>
+DRAVEL_ALWAYS_INLINE typename Group::Wide under_high_word(
+    const typename Group::Words& w, const typename Group::Words& high,
+    int half);
+template <>
+DRAVEL_ALWAYS_INLINE Group4::Wide under_high_word<Group4>(
+    const Group4::Words& w, const Group4::Words& high, int half) {
+  return (Group4::Wide)(half ? __builtin_shufflevector(w, high, 2, 6, 3, 7)
+                             : __builtin_shufflevector(w, high, 0, 4, 1, 5));
+}
+template <>
+DRAVEL_ALWAYS_INLINE Group8::Wide under_high_word<Group8>(
+    const Group8::Words& w, const Group8::Words& high, int half) {
+  return (Group8::Wide)(
+      half ? __builtin_shufflevector(w, high, 2, 10, 3, 11, 6, 14, 7, 15)
+           : __builtin_shufflevector(w, high, 0, 8, 1, 9, 4, 12, 5, 13));
+}
+template <>
+DRAVEL_ALWAYS_INLINE Group16::Wide under_high_word<Group16>(
+    const Group16::Words& w, const Group16::Words& high, int half) {
+  return (Group16::Wide)(
+      half ? __builtin_shufflevector(w, high, 2, 18, 3, 19, 6, 22, 7, 23, 10,
+                                     26, 11, 27, 14, 30, 15, 31)
+           : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8,
+                                     24, 9, 25, 12, 28, 13, 29));
+}
+
+// Half of a group's W outputs, in pair order, as the W / 2 uniforms
+// output * 2^-32, exactly. Each output y, under the high word of 2^20,
+// fills the low bits of the mantissa of 2^20, so that the double with
+// those bits is 2^20 + y 2^-32; subtracting 2^20 leaves y 2^-32 without
+// rounding. So no path needs to convert an unsigned integer, which not
+// every one can.
+const std::uint32_t HIGH_WORD_OF_2_TO_20 = 0x41300000u;
 const double TWO_TO_20 = 0x1p20;
 template <class Group>
 DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
     const typename Group::Words& y, int half) {
-  typename Group::Wide wide;
-  widen_half(&y, half, &wide);
-  return (typename Group::Doubles)(wide | EXPONENT_OF_2_TO_20) - TWO_TO_20;
+  const typename Group::Words high = typename Group::Words{} +
+                                     HIGH_WORD_OF_2_TO_20;
+  return (typename Group::Doubles)under_high_word<Group>(y, high, half) -
+         TWO_TO_20;
 }
 
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
@@ -163,7 +182,8 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef typename Group::Doubles Doubles;
   typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
   const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
-  typename Group::Words y = words_at<typename Group::Words>(k);
+  typename Group::Words y =
+      in_pair_order<Group>(words_at<typename Group::Words>(k));
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
