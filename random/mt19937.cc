@@ -46,35 +46,6 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 }
 
 #if DRAVEL_LANES
-// W words from mt + k, or to it.
-template <class Words>
-inline Words words_at(int k) {
-  Words w;
-  std::memcpy(&w, mt + k, sizeof w);
-  return w;
-}
-template <class Words>
-inline void store_words(int k, Words w) {
-  std::memcpy(mt + k, &w, sizeof w);
-}
-
-// W steps of the twist at once: words k to k + W - 1 from k + 1 to k + W
-// and partners p to p + W - 1. The caller keeps every partner out of the
-// group, so the W steps read exactly what the one-at-a-time loop reads.
-// The table lookup by the low bit becomes entry 1 under an all-ones or
-// all-zeros mask, the same value as mag01[bit].
-template <class Words>
-DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
-  typedef decltype(Words{} < Words{}) Signed;
-  const Words y = (words_at<Words>(k) & UPPER_MASK) |
-                  (words_at<Words>(k + 1) & LOWER_MASK);
-  // The negated low bit, not the bit shifted to the top and back: on some
-  // x86 cores (Zen 1) only one unit shifts vectors, and the twist and the
-  // tempering keep it busy.
-  const Words odd = (Words)(-(Signed)(y & 1u));
-  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ (odd & mag01[1]));
-}
-
 // The types of a group of 4, 8 or 16 words: the words, and half of them
 // widened to 64 bits each or as doubles.
 struct Group4 {
@@ -92,6 +63,52 @@ struct Group16 {
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
 };
+
+// W words from mt + k, or to it.
+template <class Words>
+inline Words words_at(int k) {
+  Words w;
+  std::memcpy(&w, mt + k, sizeof w);
+  return w;
+}
+template <class Words>
+inline void store_words(int k, Words w) {
+  std::memcpy(mt + k, &w, sizeof w);
+}
+
+// mag01[y & 1] in each lane: entry 1 under an all-ones or all-zeros mask
+// made of the negated low bit (not the bit shifted to the top and back: on
+// some x86 cores, Zen 1 among them, only one unit shifts vectors, and the
+// twist and the tempering keep it busy). Through pointers, which a caller
+// compiled for another target may pass where it may not pass a wide
+// vector.
+template <class Words>
+DRAVEL_ALWAYS_INLINE void mag01_by_low_bit(const Words* y, Words* out) {
+  typedef decltype(Words{} < Words{}) Signed;
+  *out = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+}
+#if defined(DRAVEL_AVX2_PATH)
+// AVX2 has the same in two instructions, not three: the sign instruction
+// gives entry 1 where its control, the low bit, is 1 and zero where it is
+// 0.
+__attribute__((target("avx2"))) inline void mag01_by_low_bit(
+    const Group8::Words* y, Group8::Words* out) {
+  const __m256i entry1 = _mm256_set1_epi32(static_cast<int>(mag01[1]));
+  *out = (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+}
+#endif
+
+// W steps of the twist at once: words k to k + W - 1 from k + 1 to k + W
+// and partners p to p + W - 1. The caller keeps every partner out of the
+// group, so the W steps read exactly what the one-at-a-time loop reads.
+template <class Words>
+DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
+  const Words y = (words_at<Words>(k) & UPPER_MASK) |
+                  (words_at<Words>(k + 1) & LOWER_MASK);
+  Words odd_entry;
+  mag01_by_low_bit(&y, &odd_entry);
+  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
+}
 
 // The delivery puts each output y under the high word of 2^20 by
 // interleaving the words with a vector of that word: one instruction per
@@ -122,8 +139,8 @@ template <>
 DRAVEL_ALWAYS_INLINE Group16::Words in_pair_order<Group16>(
     const Group16::Words& y) {
   const Group16::Wide pairs = (Group16::Wide)y;
-  return (Group16::Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2,
-                                                 6, 3, 7);
+  return (Group16::Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6,
+                                                 3, 7);
 }
 
 // Half of a group's words, given in pair order, each the low word of a
@@ -152,8 +169,8 @@ DRAVEL_ALWAYS_INLINE Group16::Wide under_high_word<Group16>(
   return (Group16::Wide)(
       half ? __builtin_shufflevector(w, high, 2, 18, 3, 19, 6, 22, 7, 23, 10,
                                      26, 11, 27, 14, 30, 15, 31)
-           : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8,
-                                     24, 9, 25, 12, 28, 13, 29));
+           : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24,
+                                     9, 25, 12, 28, 13, 29));
 }
 
 // Half of a group's W outputs, in pair order, as the W / 2 uniforms
@@ -167,8 +184,8 @@ const double TWO_TO_20 = 0x1p20;
 template <class Group>
 DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
     const typename Group::Words& y, int half) {
-  const typename Group::Words high = typename Group::Words{} +
-                                     HIGH_WORD_OF_2_TO_20;
+  const typename Group::Words high =
+      typename Group::Words{} + HIGH_WORD_OF_2_TO_20;
   return (typename Group::Doubles)under_high_word<Group>(y, high, half) -
          TWO_TO_20;
 }
