@@ -47,21 +47,72 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 
 #if DRAVEL_LANES
 // The types of a group of 4, 8 or 16 words: the words, and half of them
-// widened to 64 bits each or as doubles.
+// widened to 64 bits each or as doubles; and the two lane moves of the
+// delivery.
+//
+// The delivery puts each output y under the high word of 2^20 by
+// interleaving the words with a vector of that word: one instruction per
+// half a group, where zero-extension and an OR take two (and, on x86 with
+// 8 or 16 words, an extraction). x86's interleaves, and NEON's with four
+// words, work within each 128-bit lane: the low one takes the first two
+// words of every lane, the high one the last two. So that each half comes
+// out in the block's order, the group's pairs of words are first put in
+// the order 0, W/4, 1, W/4 + 1, ... (in_pair_order): one permutation of
+// 64-bit lanes for 8 or 16 words, which x86 folds into the load, and
+// nothing for 4. Both are lane moves and the tempering works lane by lane,
+// so it may come between them. under_high_word gives half of a group's
+// words, in pair order, each the low word of a 64-bit lane whose high word
+// is that of `high`: the low half of the group (0) or the high half (1), in
+// the block's order. GCC and Clang make those very instructions of these
+// shuffles.
 struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
   typedef double2 Doubles;
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed = half ? __builtin_shufflevector(w, high, 2, 6, 3, 7)
+                             : __builtin_shufflevector(w, high, 0, 4, 1, 5);
+    return (Wide)mixed;
+  }
 };
 struct Group8 {
   typedef std::uint32_t Words __attribute__((vector_size(32)));
   typedef std::uint64_t Wide __attribute__((vector_size(32)));
   typedef double4 Doubles;
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
+    const Wide pairs = (Wide)y;
+    return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
+  }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed =
+        half ? __builtin_shufflevector(w, high, 2, 10, 3, 11, 6, 14, 7, 15)
+             : __builtin_shufflevector(w, high, 0, 8, 1, 9, 4, 12, 5, 13);
+    return (Wide)mixed;
+  }
 };
 struct Group16 {
   typedef std::uint32_t Words __attribute__((vector_size(64)));
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
+    const Wide pairs = (Wide)y;
+    return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
+  }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed =
+        half ? __builtin_shufflevector(w, high, 2, 18, 3, 19, 6, 22, 7, 23, 10,
+                                       26, 11, 27, 14, 30, 15, 31)
+             : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8,
+                                       24, 9, 25, 12, 28, 13, 29);
+    return (Wide)mixed;
+  }
 };
 
 // W words from mt + k, or to it.
@@ -110,69 +161,6 @@ DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
 }
 
-// The delivery puts each output y under the high word of 2^20 by
-// interleaving the words with a vector of that word: one instruction per
-// half a group, where zero-extension and an OR take two (and, on x86 with
-// 8 or 16 words, an extraction). x86's interleaves, and NEON's with four
-// words, work within each 128-bit lane: the low one takes the first two
-// words of every lane, the high one the last two. So that each half comes
-// out in the block's order, the group's pairs of words are first put in
-// the order 0, W/4, 1, W/4 + 1, ...: one permutation of 64-bit lanes for 8
-// or 16 words, which x86 folds into the load, and nothing for 4. Both are
-// lane moves and the tempering works lane by lane, so it may come between
-// them. The compilers turn these shuffles into those very instructions.
-template <class Group>
-DRAVEL_ALWAYS_INLINE typename Group::Words in_pair_order(
-    const typename Group::Words& y);
-template <>
-DRAVEL_ALWAYS_INLINE Group4::Words in_pair_order<Group4>(
-    const Group4::Words& y) {
-  return y;
-}
-template <>
-DRAVEL_ALWAYS_INLINE Group8::Words in_pair_order<Group8>(
-    const Group8::Words& y) {
-  const Group8::Wide pairs = (Group8::Wide)y;
-  return (Group8::Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
-}
-template <>
-DRAVEL_ALWAYS_INLINE Group16::Words in_pair_order<Group16>(
-    const Group16::Words& y) {
-  const Group16::Wide pairs = (Group16::Wide)y;
-  return (Group16::Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6,
-                                                 3, 7);
-}
-
-// Half of a group's words, given in pair order, each the low word of a
-// 64-bit lane whose high word is that of `high`: the low half of the
-// group (0) or the high half (1), in the block's order.
-template <class Group>
-DRAVEL_ALWAYS_INLINE typename Group::Wide under_high_word(
-    const typename Group::Words& w, const typename Group::Words& high,
-    int half);
-template <>
-DRAVEL_ALWAYS_INLINE Group4::Wide under_high_word<Group4>(
-    const Group4::Words& w, const Group4::Words& high, int half) {
-  return (Group4::Wide)(half ? __builtin_shufflevector(w, high, 2, 6, 3, 7)
-                             : __builtin_shufflevector(w, high, 0, 4, 1, 5));
-}
-template <>
-DRAVEL_ALWAYS_INLINE Group8::Wide under_high_word<Group8>(
-    const Group8::Words& w, const Group8::Words& high, int half) {
-  return (Group8::Wide)(
-      half ? __builtin_shufflevector(w, high, 2, 10, 3, 11, 6, 14, 7, 15)
-           : __builtin_shufflevector(w, high, 0, 8, 1, 9, 4, 12, 5, 13));
-}
-template <>
-DRAVEL_ALWAYS_INLINE Group16::Wide under_high_word<Group16>(
-    const Group16::Words& w, const Group16::Words& high, int half) {
-  return (Group16::Wide)(
-      half ? __builtin_shufflevector(w, high, 2, 18, 3, 19, 6, 22, 7, 23, 10,
-                                     26, 11, 27, 14, 30, 15, 31)
-           : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24,
-                                     9, 25, 12, 28, 13, 29));
-}
-
 // Half of a group's W outputs, in pair order, as the W / 2 uniforms
 // output * 2^-32, exactly. Each output y, under the high word of 2^20,
 // fills the low bits of the mantissa of 2^20, so that the double with
@@ -186,7 +174,7 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
     const typename Group::Words& y, int half) {
   const typename Group::Words high =
       typename Group::Words{} + HIGH_WORD_OF_2_TO_20;
-  return (typename Group::Doubles)under_high_word<Group>(y, high, half) -
+  return (typename Group::Doubles)Group::under_high_word(y, high, half) -
          TWO_TO_20;
 }
 
@@ -200,7 +188,7 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
   const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
   typename Group::Words y =
-      in_pair_order<Group>(words_at<typename Group::Words>(k));
+      Group::in_pair_order(words_at<typename Group::Words>(k));
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
