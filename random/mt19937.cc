@@ -46,6 +46,75 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 }
 
 #if DRAVEL_LANES
+// The types of a group of 4, 8 or 16 words: the words, and half of them
+// widened to 64 bits each or as doubles; and the two lane moves of the
+// delivery.
+//
+// The delivery puts each output y under the high word of 2^20 by
+// interleaving the words with a vector of that word: one instruction per
+// half a group, where zero-extension and an OR take two (and, on x86 with
+// 8 or 16 words, an extraction). x86's interleaves, and NEON's with four
+// words, work within each 128-bit lane: the low one takes the first two
+// words of every lane, the high one the last two. So that each half comes
+// out in the block's order, the group's pairs of words are first put in
+// the order 0, W/4, 1, W/4 + 1, ... (in_pair_order): one permutation of
+// 64-bit lanes for 8 or 16 words, which x86 folds into the load, and
+// nothing for 4. Both are lane moves and the tempering works lane by lane,
+// so it may come between them. under_high_word gives half of a group's
+// words, in pair order, each the low word of a 64-bit lane whose high word
+// is that of `high`: the low half of the group (0) or the high half (1), in
+// the block's order. Of these shuffles GCC makes vpermq and
+// vpunpck[lh]dq, and Clang for aarch64 zip1 and zip2.
+struct Group4 {
+  typedef std::uint32_t Words __attribute__((vector_size(16)));
+  typedef std::uint64_t Wide __attribute__((vector_size(16)));
+  typedef double2 Doubles;
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed = half ? __builtin_shufflevector(w, high, 2, 6, 3, 7)
+                             : __builtin_shufflevector(w, high, 0, 4, 1, 5);
+    return (Wide)mixed;
+  }
+};
+struct Group8 {
+  typedef std::uint32_t Words __attribute__((vector_size(32)));
+  typedef std::uint64_t Wide __attribute__((vector_size(32)));
+  typedef double4 Doubles;
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
+    const Wide pairs = (Wide)y;
+    return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
+  }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed =
+        half ? __builtin_shufflevector(w, high, 2, 10, 3, 11, 6, 14, 7, 15)
+             : __builtin_shufflevector(w, high, 0, 8, 1, 9, 4, 12, 5, 13);
+    return (Wide)mixed;
+  }
+};
+struct Group16 {
+  typedef std::uint32_t Words __attribute__((vector_size(64)));
+  typedef std::uint64_t Wide __attribute__((vector_size(64)));
+  typedef double Doubles __attribute__((vector_size(64)));
+  static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
+    const Wide pairs = (Wide)y;
+    return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
+  }
+  static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
+                                                   const Words& high,
+                                                   int half) {
+    const Words mixed =
+        half ? __builtin_shufflevector(w, high, 2, 18, 3, 19, 6, 22, 7, 23, 10,
+                                       26, 11, 27, 14, 30, 15, 31)
+             : __builtin_shufflevector(w, high, 0, 16, 1, 17, 4, 20, 5, 21, 8,
+                                       24, 9, 25, 12, 28, 13, 29);
+    return (Wide)mixed;
+  }
+};
+
 // W words from mt + k, or to it.
 template <class Words>
 inline Words words_at(int k) {
@@ -58,100 +127,55 @@ inline void store_words(int k, Words w) {
   std::memcpy(mt + k, &w, sizeof w);
 }
 
+// mag01[y & 1] in each lane: entry 1 under an all-ones or all-zeros mask
+// made of the negated low bit (not the bit shifted to the top and back: on
+// some x86 cores, Zen 1 among them, only one unit shifts vectors, and the
+// twist and the tempering keep it busy). Through pointers, which a caller
+// compiled for another target may pass where it may not pass a wide
+// vector.
+template <class Words>
+DRAVEL_ALWAYS_INLINE void mag01_by_low_bit(const Words* y, Words* out) {
+  typedef decltype(Words{} < Words{}) Signed;
+  *out = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+}
+#if defined(DRAVEL_AVX2_PATH)
+// AVX2 has the same in two instructions, not three: the sign instruction
+// gives entry 1 where its control, the low bit, is 1 and zero where it is
+// 0.
+__attribute__((target("avx2"))) inline void mag01_by_low_bit(
+    const Group8::Words* y, Group8::Words* out) {
+  const __m256i entry1 = _mm256_set1_epi32(static_cast<int>(mag01[1]));
+  *out = (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+}
+#endif
+
 // W steps of the twist at once: words k to k + W - 1 from k + 1 to k + W
 // and partners p to p + W - 1. The caller keeps every partner out of the
 // group, so the W steps read exactly what the one-at-a-time loop reads.
-// The table lookup by the low bit becomes entry 1 under an all-ones or
-// all-zeros mask, the same value as mag01[bit].
 template <class Words>
 DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
-  typedef decltype(Words{} < Words{}) Signed;
   const Words y = (words_at<Words>(k) & UPPER_MASK) |
                   (words_at<Words>(k + 1) & LOWER_MASK);
-  // The negated low bit, not the bit shifted to the top and back: on some
-  // x86 cores (Zen 1) only one unit shifts vectors, and the twist and the
-  // tempering keep it busy.
-  const Words odd = (Words)(-(Signed)(y & 1u));
-  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ (odd & mag01[1]));
+  Words odd_entry;
+  mag01_by_low_bit(&y, &odd_entry);
+  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
 }
 
-// The types of a group of 4, 8 or 16 words: the words, and half of them
-// widened to 64 bits each or as doubles.
-struct Group4 {
-  typedef std::uint32_t Words __attribute__((vector_size(16)));
-  typedef std::uint64_t Wide __attribute__((vector_size(16)));
-  typedef double2 Doubles;
-};
-struct Group8 {
-  typedef std::uint32_t Words __attribute__((vector_size(32)));
-  typedef std::uint64_t Wide __attribute__((vector_size(32)));
-  typedef double4 Doubles;
-};
-struct Group16 {
-  typedef std::uint32_t Words __attribute__((vector_size(64)));
-  typedef std::uint64_t Wide __attribute__((vector_size(64)));
-  typedef double Doubles __attribute__((vector_size(64)));
-};
-
-// Half of a group's words widened to 64 bits each: the low half (0) or the
-// high half (1). Through pointers, which a caller compiled for another
-// target may pass where it may not pass a wide vector.
-inline void widen_half(const Group4::Words* w, int half, Group4::Wide* out) {
-#if defined(DRAVEL_X86_LANES)
-  const __m128i words = (__m128i)*w;
-  const __m128i zero = _mm_setzero_si128();
-  *out = (Group4::Wide)(half ? _mm_unpackhi_epi32(words, zero)
-                             : _mm_unpacklo_epi32(words, zero));
-#else
-  *out = half ? __builtin_convertvector(__builtin_shufflevector(*w, *w, 2, 3),
-                                        Group4::Wide)
-              : __builtin_convertvector(__builtin_shufflevector(*w, *w, 0, 1),
-                                        Group4::Wide);
-#endif
-}
-#if defined(DRAVEL_AVX2_PATH)
-__attribute__((target("avx2"))) inline void widen_half(const Group8::Words* w,
-                                                       int half,
-                                                       Group8::Wide* out) {
-  const __m256i words = (__m256i)*w;
-  *out = (Group8::Wide)_mm256_cvtepu32_epi64(
-      half ? _mm256_extracti128_si256(words, 1)
-           : _mm256_castsi256_si128(words));
-}
-#endif
-#if defined(DRAVEL_AVX512_PATH)
-// GCC 12's own AVX-512 header trips -Wuninitialized and, where it is
-// inlined into regenerate_avx512, -Wmaybe-uninitialized in its extraction
-// and conversion intrinsics (an undefined source operand that is never
-// read).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-__attribute__((target("avx512f"))) inline void widen_half(
-    const Group16::Words* w, int half, Group16::Wide* out) {
-  const __m512i words = (__m512i)*w;
-  *out = (Group16::Wide)_mm512_cvtepu32_epi64(
-      half ? _mm512_extracti64x4_epi64(words, 1)
-           : _mm512_castsi512_si256(words));
-}
-#pragma GCC diagnostic pop
-#endif
-
-// Half of a group's W outputs as the W / 2 uniforms output * 2^-32,
-// exactly. Each output y, widened to 64 bits, fills the low bits of the
-// mantissa of 2^20, so that the double with those bits is 2^20 + y 2^-32;
-// subtracting 2^20 leaves y 2^-32 without rounding. So no path needs to
-// convert an unsigned integer, which not every one can.
-const std::uint64_t EXPONENT_OF_2_TO_20 = 0x4130000000000000ull;
+// Half of a group's W outputs, in pair order, as the W / 2 uniforms
+// output * 2^-32, exactly. Each output y, under the high word of 2^20,
+// fills the low bits of the mantissa of 2^20, so that the double with
+// those bits is 2^20 + y 2^-32; subtracting 2^20 leaves y 2^-32 without
+// rounding. So no path needs to convert an unsigned integer, which not
+// every one can.
+const std::uint32_t HIGH_WORD_OF_2_TO_20 = 0x41300000u;
 const double TWO_TO_20 = 0x1p20;
 template <class Group>
 DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
     const typename Group::Words& y, int half) {
-  typename Group::Wide wide;
-  widen_half(&y, half, &wide);
-  return (typename Group::Doubles)(wide | EXPONENT_OF_2_TO_20) - TWO_TO_20;
+  const typename Group::Words high =
+      typename Group::Words{} + HIGH_WORD_OF_2_TO_20;
+  return (typename Group::Doubles)Group::under_high_word(y, high, half) -
+         TWO_TO_20;
 }
 
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
@@ -163,7 +187,8 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef typename Group::Doubles Doubles;
   typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
   const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
-  typename Group::Words y = words_at<typename Group::Words>(k);
+  typename Group::Words y =
+      Group::in_pair_order(words_at<typename Group::Words>(k));
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
