@@ -266,7 +266,20 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
   double gammas[4];
   bool restart = false;
   int k = 0;
-  for (; k < lanes; ++k) {
+  // The lanes to look at one by one: those the squeeze left open and those
+  // whose gamma the lanes could not form. The others, accepted with their
+  // gamma formed as the plain draw forms it, are taken as they stand, with
+  // no branch of their own; the stream is moved past them at the end, or
+  // by the next lane looked at.
+  for (int open = (~quick | ~values.gammas_exact) & ((1 << lanes) - 1);;
+       open &= open - 1) {
+    const int next = open != 0 ? mt19937_state::lowest_bit(open) : lanes;
+    for (; k < next; ++k) gammas[k] = values.gamma[k];
+    if (k == lanes) {
+      mt19937_state::move_to(lanes == 4 ? courses.second.next
+                                        : courses.first.next);
+      break;
+    }
     const BetaArm& arm = k < 2 ? first : second;
     const int s = k & 1;
     const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
@@ -286,10 +299,10 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
       break;
     }
     // Accepted: where the lanes formed the gamma as the plain draw does,
-    // it is taken with the stream past its boost uniform.
+    // it is taken as it stands.
     if ((values.gammas_exact >> k) & 1) {
       gammas[k] = values.gamma[k];
-      mt19937_state::move_to(candidates[k] + 3 + (g.boosted ? 1 : 0));
+      ++k;
       continue;
     }
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
@@ -298,6 +311,7 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
         g.boosted && mt19937_state::block[candidates[k] + 3] == 0.0;
     gammas[k] = accepted_gamma(g, values.cube[k]);
     if (boost_zero) break;
+    ++k;
   }
   *on_course = k == lanes;
   if (restart) {
