@@ -231,7 +231,7 @@ struct LaneValues {
 inline bool lane_accepted(const LaneValues& values, int k, double d) {
   const double u = values.u[k], z2 = values.z2[k];
   const LogTestBounds<bool> bounds =
-      log_test_bounds<true>(u, z2, values.base[k], values.cube[k], d);
+      log_test_bounds(u, z2, values.base[k], values.cube[k], d);
   if (u <= 1.0 - 0.331 * z2 * z2 || bounds.surely_accepts) return true;
   return !bounds.surely_rejects &&
          log_test_accepts(u, z2, values.cube[k], d);

@@ -10,9 +10,9 @@
 // cost changes. Of the accepted candidates that reach the test, 69% are
 // settled here at shape 1, 86% at shape 1.5, 97% at 2.5 and all but a few
 // from 6.5 on. The same series with their remainders taken the other way
-// settle most rejections too (89% at shape 1.5 when reaching below
-// b = 1/2). settle_lanes asks for those, since nearly every candidate that
-// the lanes leave to the logarithm test is one it rejects.
+// settle most rejections too (89% at shape 1.5). settle_lanes asks for
+// both, since about 6 in 10 of the candidates that the squeeze leaves open
+// in the lanes are ones the test rejects.
 //
 // Why it is exact:
 // - log(u), with t = u - 1 in [-1, 0): ln(1 + t) = t - t^2/2 + t^3/3 - ...
@@ -21,8 +21,8 @@
 //   evaluation every sum adds terms of one sign, so nothing cancels. The
 //   rounded 1/3 is below 1/3, which only raises the bound. For u = 0 the
 //   logarithm is -inf and any bound holds.
-// - log(v) through ln b. Where b is below 1/2, and the caller asks for
-//   it, b' = 2 b, or 4 b below 1/4 (exact scalings), and
+// - log(v) through ln b. Where b is below 1/2, b' = 2 b, or 4 b below
+//   1/4 (exact scalings), and
 //   ln b = ln b' - k ln 2 with k = 1 or 2; else b' = b and k = 0. With
 //   w = (b' - 1) / (b' + 1):
 //   ln b' = 2 (w + w^3/3 + w^5/5 + ...)
@@ -77,8 +77,8 @@ struct LogTestBounds {
 
 // The bounds for log(u) <= 0.5 * z2 + d * (1.0 - v + log(v)) with the
 // platform's log, v being the caller's b * b * b. For 0 <= u < 1, b > 0 and
-// d > 0. Real is double, or double4 for four candidates at once. LowBases:
-// bound b from 1/8 on, not only from 1/2, at the cost of a few more
+// d > 0. Real is double, or double4 for four candidates at once. b is
+// bounded from 1/8 on, not only from 1/2, at the cost of a few more
 // operations, which pay where b falls below 1/2 often (small shapes: 5% of
 // candidates at shape 1.5).
 //
@@ -96,7 +96,7 @@ struct LogTestBounds {
 // - The right-hand side, formed by the test's own expression from the
 //   upper bound, is then at least the test's.
 // Rejection is claimed only from u = 1/2 on and for |w| <= 1/3.
-template <bool LowBases, class Real>
+template <class Real>
 DRAVEL_ALWAYS_INLINE auto log_test_bounds(Real u, Real z2, Real b, Real v,
                                           Real d)
     -> LogTestBounds<decltype(u < u)> {
@@ -107,16 +107,13 @@ DRAVEL_ALWAYS_INLINE auto log_test_bounds(Real u, Real z2, Real b, Real v,
       t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * (-0.25 + t * 0.4)))) +
       t * 0x1p-36;
   // b' = 2^k b, and k.
-  Real scaled = b;
-  Real k = Real();
-  if constexpr (LowBases) {
-    const auto below_half = b < 0.5;
-    const auto below_quarter = b < 0.25;
-    const Real doubled = choose(below_half, b + b, b);
-    scaled = choose(below_quarter, doubled + doubled, doubled);
-    const Real one = Real() + 1.0;
-    k = choose(below_half, one, Real()) + choose(below_quarter, one, Real());
-  }
+  const auto below_half = b < 0.5;
+  const auto below_quarter = b < 0.25;
+  const Real doubled = choose(below_half, b + b, b);
+  const Real scaled = choose(below_quarter, doubled + doubled, doubled);
+  const Real one = Real() + 1.0;
+  const Real k =
+      choose(below_half, one, Real()) + choose(below_quarter, one, Real());
   const Real w = (scaled - 1.0) / (scaled + 1.0);
   const Real aw = magnitude(w);
   const Real w2 = w * w;
@@ -141,10 +138,10 @@ DRAVEL_ALWAYS_INLINE auto log_test_bounds(Real u, Real z2, Real b, Real v,
 }
 
 // True only if the logarithm test surely accepts; false says nothing.
-template <bool LowBases, class Real>
+template <class Real>
 DRAVEL_ALWAYS_INLINE auto log_test_surely_accepts(Real u, Real z2, Real b,
                                                   Real v, Real d) {
-  return log_test_bounds<LowBases>(u, z2, b, v, d).surely_accepts;
+  return log_test_bounds(u, z2, b, v, d).surely_accepts;
 }
 
 #endif

@@ -23,19 +23,11 @@ bool log_test(double u, double z2, double v, double d) {
   return std::log(u) <= 0.5 * z2 + d * (1.0 - v + std::log(v));
 }
 
-// The bounds, reaching below b = 1/2 or not.
-LogTestBounds<bool> bounds(double u, double z2, double b, double v, double d,
-                           bool low_bases) {
-  return low_bases ? log_test_bounds<true>(u, z2, b, v, d)
-                   : log_test_bounds<false>(u, z2, b, v, d);
+bool surely_accepts(double u, double z2, double b, double v, double d) {
+  return log_test_bounds(u, z2, b, v, d).surely_accepts;
 }
-bool surely_accepts(double u, double z2, double b, double v, double d,
-                    bool low_bases) {
-  return bounds(u, z2, b, v, d, low_bases).surely_accepts;
-}
-bool surely_rejects(double u, double z2, double b, double v, double d,
-                    bool low_bases) {
-  return bounds(u, z2, b, v, d, low_bases).surely_rejects;
+bool surely_rejects(double u, double z2, double b, double v, double d) {
+  return log_test_bounds(u, z2, b, v, d).surely_rejects;
 }
 
 double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
@@ -68,11 +60,7 @@ const double SHAPES[] = {1.0,        1.5,         2.5,         6.5,
                          30.5,       300.5,       20000.5,     1000000.5,
                          2147483647.5, 7.25};
 
-// Each test runs with the bounds reaching below b = 1/2 and without.
-class LogTestBound : public ::testing::TestWithParam<bool> {};
-
-TEST_P(LogTestBound, NeverDecidesPastTheBoundary) {
-  const bool low_bases = GetParam();
+TEST(LogTestBound, NeverDecidesPastTheBoundary) {
   std::mt19937 normals(12345u);
   std::normal_distribution<double> normal(0.0, 1.5);
   long boundaries = 0, low_boundaries = 0, settled_below = 0;
@@ -104,12 +92,12 @@ TEST_P(LogTestBound, NeverDecidesPastTheBoundary) {
         const std::int64_t at = static_cast<std::int64_t>(lo) + step;
         if (at < 0 || at > 0xffffffffLL) continue;
         const double u = uniform(static_cast<std::uint32_t>(at));
-        if (surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases)) {
+        if (surely_accepts(u, k.z2, k.b, k.v, k.d)) {
           ASSERT_TRUE(log_test(u, k.z2, k.v, k.d))
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
         }
-        if (surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases)) {
+        if (surely_rejects(u, k.z2, k.b, k.v, k.d)) {
           ASSERT_FALSE(log_test(u, k.z2, k.v, k.d))
               << "z = " << z << ", u = " << u << ", " << step
               << " steps from the boundary";
@@ -119,26 +107,23 @@ TEST_P(LogTestBound, NeverDecidesPastTheBoundary) {
       // it should be.
       const double above = uniform(hi) * (1.0 + 1e-6);
       if (uniform(hi) >= 0.5 && above < 1.0 &&
-          surely_rejects(above, k.z2, k.b, k.v, k.d, low_bases))
+          surely_rejects(above, k.z2, k.b, k.v, k.d))
         ++settled_above;
       // A little below the boundary the bounds should already decide.
       const double below = uniform(lo) * (1.0 - 1e-6);
-      if (surely_accepts(below, k.z2, k.b, k.v, k.d, low_bases))
+      if (surely_accepts(below, k.z2, k.b, k.v, k.d))
         ++settled_below;
       // Below b = 1/2 the series runs to |w| = 1/3, where its remainder is
       // near 10^-4; so this is looked at 10^-3 below the boundary.
-      if (k.b < 0.5 && surely_accepts(uniform(lo) * 0.999, k.z2,
-                                               k.b, k.v, k.d, low_bases))
+      if (k.b < 0.5 &&
+          surely_accepts(uniform(lo) * 0.999, k.z2, k.b, k.v, k.d))
         ++low_settled;
     }
   }
   EXPECT_GT(boundaries, 2000);
-  // Below b = 1/2 the bounds settle only when asked to reach there.
+  // Below b = 1/2 too, the bounds settle.
   EXPECT_GT(low_boundaries, 500);
-  if (low_bases)
-    EXPECT_GT(low_settled, low_boundaries / 5);
-  else
-    EXPECT_EQ(low_settled, 0);
+  EXPECT_GT(low_settled, low_boundaries / 5);
   // Not a matter of correctness but of use: bounds that never decide
   // would be exact too, and useless.
   EXPECT_GT(settled_below, boundaries / 2);
@@ -147,8 +132,7 @@ TEST_P(LogTestBound, NeverDecidesPastTheBoundary) {
 
 // Candidates as randg meets them: whatever reaches the logarithm test,
 // settled by the bounds only the way the test goes.
-TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
-  const bool low_bases = GetParam();
+TEST(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
   std::mt19937 engine(777u);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_int_distribution<std::uint32_t> word;
@@ -162,11 +146,11 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       if (u <= 1.0 - 0.331 * k.z2 * k.z2) continue;  // squeezed
       ++reached;
       const bool exact = log_test(u, k.z2, k.v, k.d);
-      const bool sure = surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases);
+      const bool sure = surely_accepts(u, k.z2, k.b, k.v, k.d);
       if (sure) {
         ASSERT_TRUE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
-      const bool sure_no = surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases);
+      const bool sure_no = surely_rejects(u, k.z2, k.b, k.v, k.d);
       if (sure_no) {
         ASSERT_FALSE(exact) << "u = " << u << ", z^2 = " << k.z2;
       }
@@ -175,17 +159,14 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
       rejections_settled += sure_no;
     }
     ASSERT_GT(reached, 40000);
-    // Not a matter of correctness but of use. Measured, without reaching
-    // below 1/2 and with: 69% and 97.7% at shape 1, 86.6% and 99.8% at 1.5
-    // (a zero count), 96.7% and 99.97% at 2.5, and all but a few from 6.5
-    // on.
-    const long percent = low_bases ? (shape == 1.0 ? 85 : 95)
-                                   : (shape == 1.0 ? 50 : 80);
+    // Not a matter of correctness but of use. Measured: 97.7% at shape 1,
+    // 99.8% at 1.5 (a zero count), 99.97% at 2.5, and all but a few from
+    // 6.5 on.
+    const long percent = shape == 1.0 ? 85 : 95;
     EXPECT_GT(settled, accepted * percent / 100);
-    // Rejections settled, measured: 28% and 73% at shape 1, 42% and 89% at
-    // 1.5, 68% and 97% at 2.5, all but a few from 6.5 on.
-    const long rejected_percent = low_bases ? (shape == 1.0 ? 60 : 80)
-                                            : (shape <= 1.5 ? 25 : 60);
+    // Rejections settled, measured: 73% at shape 1, 89% at 1.5, 97% at
+    // 2.5, all but a few from 6.5 on.
+    const long rejected_percent = shape == 1.0 ? 60 : 80;
     EXPECT_GE(rejections_settled,
               (reached - accepted) * rejected_percent / 100);
 
@@ -195,11 +176,10 @@ TEST_P(LogTestBound, AgreesWithTheTestOnRandomCandidates) {
 // u = 0 accepts (log 0 is -inf); the bounds may say so or stay silent,
 // and must not trip over the infinity-free arithmetic. Extreme v (a normal
 // near the drop limit, or far out) leaves the bounds silent.
-TEST_P(LogTestBound, EdgesOfTheRange) {
-  const bool low_bases = GetParam();
+TEST(LogTestBound, EdgesOfTheRange) {
   Candidate k;
   ASSERT_TRUE(make_candidate(1.5, 2.0, &k));
-  if (surely_accepts(0.0, k.z2, k.b, k.v, k.d, low_bases)) {
+  if (surely_accepts(0.0, k.z2, k.b, k.v, k.d)) {
     EXPECT_TRUE(log_test(0.0, k.z2, k.v, k.d));
   }
   const double d = 1.5 - 1.0 / 3.0;
@@ -209,17 +189,15 @@ TEST_P(LogTestBound, EdgesOfTheRange) {
     ASSERT_TRUE(make_candidate(1.5, z, &k)) << z;
     for (std::uint32_t w : {0u, 1u, 0x80000000u, 0xffffffffu}) {
       const double u = uniform(w);
-      if (surely_accepts(u, k.z2, k.b, k.v, k.d, low_bases)) {
+      if (surely_accepts(u, k.z2, k.b, k.v, k.d)) {
         EXPECT_TRUE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
-      if (surely_rejects(u, k.z2, k.b, k.v, k.d, low_bases)) {
+      if (surely_rejects(u, k.z2, k.b, k.v, k.d)) {
         EXPECT_FALSE(log_test(u, k.z2, k.v, k.d)) << "z = " << z;
       }
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Reach, LogTestBound, ::testing::Bool());
 
 // The margin of the squeeze u <= 1 - k z^4 over the logarithm test, exactly
 // as a function of z and c (d c^2 = 1/9), in long double; the squeeze's

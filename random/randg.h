@@ -88,13 +88,13 @@ inline GammaShape gamma_shape(double a) {
 // less, so about 30% of candidates go on to the logarithm test, and most of
 // those are settled by bounds without a logarithm. Both quick tests are
 // evaluated and combined without a branch: the squeeze alone would miss
-// for 30% of candidates, unpredictably. LowBases as for the bounds;
-// either way the quick tests accept only what the logarithm test accepts.
-template <bool LowBases, class Real>
+// for 30% of candidates, unpredictably. The quick tests accept only what
+// the logarithm test accepts.
+template <class Real>
 DRAVEL_ALWAYS_INLINE auto quick_accept(Real u, Real z2, Real b, Real v,
                                        Real d) {
   return either(u <= 1.0 - 0.331 * z2 * z2,
-                log_test_surely_accepts<LowBases>(u, z2, b, v, d));
+                log_test_surely_accepts(u, z2, b, v, d));
 }
 
 // The paper's own squeeze, u <= 1 - 0.0331 z^4, as one more shortcut: it
@@ -217,7 +217,7 @@ inline double randg_shaped(const GammaShape& g) {
     if ((wide_squeeze_is_exact(c) &&
          squeeze(u, z2,
                  squeeze_coefficient(c, tight_squeeze_is_exact(c)))) ||
-        quick_accept<true>(u, z2, b, v, d) || log_test_accepts(u, z2, v, d))
+        quick_accept(u, z2, b, v, d) || log_test_accepts(u, z2, v, d))
       return accepted_gamma(g, v);
   }
 }
