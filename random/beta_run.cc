@@ -263,18 +263,18 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
   const std::ptrdiff_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
-  double gammas[4];
-  bool restart = false;
-  int k = 0;
   // The lanes to look at one by one: those the squeeze left open and those
   // whose gamma the lanes could not form. The others, accepted with their
   // gamma formed as the plain draw forms it, are taken as they stand, with
   // no branch of their own; the stream is moved past them at the end, or
   // by the next lane looked at.
+  double gammas[4];
+  std::memcpy(gammas, &values.gamma, sizeof gammas);
+  bool restart = false;
+  int k = 0;
   for (int open = (~quick | ~values.gammas_exact) & ((1 << lanes) - 1);;
        open &= open - 1) {
-    const int next = open != 0 ? mt19937_state::lowest_bit(open) : lanes;
-    for (; k < next; ++k) gammas[k] = values.gamma[k];
+    k = open != 0 ? mt19937_state::lowest_bit(open) : lanes;
     if (k == lanes) {
       mt19937_state::move_to(lanes == 4 ? courses.second.next
                                         : courses.first.next);
@@ -300,18 +300,13 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
     }
     // Accepted: where the lanes formed the gamma as the plain draw does,
     // it is taken as it stands.
-    if ((values.gammas_exact >> k) & 1) {
-      gammas[k] = values.gamma[k];
-      ++k;
-      continue;
-    }
+    if ((values.gammas_exact >> k) & 1) continue;
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
     // While on course the block is the lanes' block.
     const bool boost_zero =
         g.boosted && mt19937_state::block[candidates[k] + 3] == 0.0;
     gammas[k] = accepted_gamma(g, values.cube[k]);
     if (boost_zero) break;
-    ++k;
   }
   *on_course = k == lanes;
   if (restart) {
