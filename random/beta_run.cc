@@ -254,7 +254,6 @@ inline bool lane_accepted(const LaneValues& values, int k, double d) {
 // Nothing is drawn twice. Returns the draws made, 0 to 2, into draws[0]
 // and draws[1] (both written); *on_course as for draw_two_along.
 // Out of line: about one step in six on new arms, fewer on others.
-
 DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
                                      const BetaArm& second,
                                      const TwoCourses& courses, int lanes,
@@ -467,8 +466,8 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     bool on_course = false;
     // Both of draws[j] and draws[j + 1] are written; a draw not made is
     // written again by the next step.
-    const int drawn = draw_two_along<Lanes>(arms[j], arms[j + 1], lanes, *courses,
-                                     draws + j, &on_course);
+    const int drawn = draw_two_along<Lanes>(arms[j], arms[j + 1], lanes,
+                                            *courses, draws + j, &on_course);
     // Else the stream stands elsewhere than the guess.
     if (drawn != 2 || !on_course) ahead_known = false;
     // No course: the plain draw. (None made on a course: the step's first
@@ -487,8 +486,8 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 1, &last);
     double two_draws[2];
     bool on_course = false;
-    draws[j] = draw_two_along<Lanes>(arms[j], arms[j], lanes, last, two_draws,
-                              &on_course) == 1
+    draws[j] = draw_two_along<Lanes>(arms[j], arms[j], lanes, last,
+                                     two_draws, &on_course) == 1
                    ? two_draws[0]
                    : plain_draw(arms[j]);
   }
