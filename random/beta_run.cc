@@ -382,12 +382,12 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double4 u = gamma_uniforms.first;
   const double4 z2 = z * z;
   const int lanes = courses.known == 2 ? 15 : 3;
-  // The squeeze accepts about 19 lanes in 20 at shape 1.5 and nearly all
+  // The squeeze accepts about 29 lanes in 30 at shape 1.5 and nearly all
   // for counts in the hundreds; settle_lanes takes the steps where it
   // does not accept every lane.
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
   const double4 k = squeeze_coefficient(
-      shapes.c, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
+      shapes.c, z, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
   const mask4 squeezed = both(base > 0.0, squeeze(u, z2, k));
   const int quick = Lanes::bits(&squeezed) &
                     flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);

@@ -252,7 +252,7 @@ bool largest_squeezed(double z2, double k, std::uint32_t* word) {
 
 // For each working shape, 200,000 normals (tiny ones at every scale, then
 // those that `normal` draws from `engine`): the largest uniform that the
-// squeeze of coefficient k_of(c) accepts is one that the logarithm test
+// squeeze of coefficient k_of(c, z) accepts is one that the logarithm test
 // accepts, and so is every smaller one. Returns how many were tried.
 template <class Coefficient, class Normal>
 long largest_squeezed_pass(const std::vector<double>& shapes,
@@ -261,7 +261,7 @@ long largest_squeezed_pass(const std::vector<double>& shapes,
   long tried = 0;
   for (double shape : shapes) {
     SCOPED_TRACE(shape);
-    const double k = k_of(c_of_shape(shape));
+    const double c = c_of_shape(shape);
     for (int i = 0; i < 200000; ++i) {
       const double z =
           i < 2000 ? std::ldexp((i % 2 ? 1.0 : -1.0), -(i % 1000) / 20)
@@ -269,7 +269,7 @@ long largest_squeezed_pass(const std::vector<double>& shapes,
       Candidate candidate;
       if (!make_candidate(shape, z, &candidate)) continue;
       std::uint32_t lo;
-      if (!largest_squeezed(candidate.z2, k, &lo)) continue;
+      if (!largest_squeezed(candidate.z2, k_of(c, z), &lo)) continue;
       EXPECT_TRUE(log_test(uniform(lo), candidate.z2, candidate.v,
                            candidate.d))
           << "z = " << z << ", u = " << uniform(lo);
@@ -292,7 +292,7 @@ TEST(WideSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
   std::mt19937 engine(4242u);
   std::uniform_real_distribution<double> spread(-2.4, 2.4);
   const long tried = largest_squeezed_pass(
-      shapes, [](double) { return 0.0331; },
+      shapes, [](double, double) { return 0.0331; },
       [&](std::mt19937& e, int) { return spread(e); }, engine);
   EXPECT_GT(tried, 1500000);
 }
@@ -320,27 +320,37 @@ TEST(WideSqueeze, AcceptsMostCandidates) {
 // The tight squeeze's margin over the logarithm test, exactly as a
 // function of z and c (d c^2 = 1/9), in long double, over every z whose
 // base is positive and whose squeeze accepts some uniform: at least
-// (0.0143 c^2 + 2^-20) z^4, the least near z = -2.32 at c = 0.31.
+// (0.0143 c^2 + 2^-20) z^4 for z < 0, the least near z = -2.32 at
+// c = 0.31, and at least 2^-20 z^4 for z > 0, where k is c^2 / 12 + 2^-20
+// and the margin over 2^-20 z^4, about c^3 z^5 / 15, tends to 0 with z.
+// Positive z are taken from 0.05 on: below, long double does not resolve
+// so small an excess.
 TEST(TightSqueeze, MarginOverTheLogarithmTest) {
   const long double cs[] = {1e-3L, 0.01L, 0.05L, 0.1L, 0.102L, 0.15L,
                             1.0L / 6.0L, 0.2L, 0.25L, 0.3086L, 0.31L};
-  long double least = 1.0L;
+  long double least_negative = 1.0L, least_positive = 1.0L;
   for (long double c : cs) {
-    const long double k = c * c / 6.0L + 0x1p-20L;
-    const long double reach = std::pow(1.0L / k, 0.25L);
     for (int i = -40000; i <= 40000; ++i) {
-      // Negative z down to b = 0, positive z up to the squeeze's end.
-      const long double z = i < 0 ? i / (40000.0L * c) : reach * i / 40000.0L;
+      if (i == 0) continue;
+      const long double k = c * c / (i < 0 ? 6.0L : 12.0L) + 0x1p-20L;
+      const long double reach = std::pow(1.0L / k, 0.25L);
+      // Negative z down to b = 0, positive z from 0.05 up to the
+      // squeeze's end.
+      const long double z =
+          i < 0 ? i / (40000.0L * c) : 0.05L + (reach - 0.05L) * i / 40000.0L;
       const long double squeeze = 1.0L - k * z * z * z * z;
-      if (i == 0 || c * z <= -1.0L || squeeze <= 0.0L) continue;
+      if (c * z <= -1.0L || squeeze <= 0.0L) continue;
       const long double z4 = z * z * z * z;
-      least = std::min(least,
-                       (squeeze_margin(z, c, squeeze) / z4 - 0x1p-20L) /
-                           (c * c));
+      const long double over =
+          (squeeze_margin(z, c, squeeze) / z4 - 0x1p-20L) / (c * c);
+      (i < 0 ? least_negative : least_positive) =
+          std::min(i < 0 ? least_negative : least_positive, over);
     }
   }
-  EXPECT_GE(least, 0.0143L);
-  EXPECT_LE(least, 0.0144L);  // the figure the proof quotes
+  EXPECT_GE(least_negative, 0.0143L);
+  EXPECT_LE(least_negative, 0.0144L);  // the figure the proof quotes
+  EXPECT_GE(least_positive, 0.0L);
+  EXPECT_LE(least_positive, 1e-5L);
 }
 
 // The tight squeeze, for shapes whose c spans its range, from c = 0.3086
@@ -356,7 +366,8 @@ TEST(TightSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
   std::uniform_real_distribution<double> near(-2.6, 2.6);
   std::uniform_real_distribution<double> far(-9.5, 9.5);
   const long tried = largest_squeezed_pass(
-      shapes, [](double c) { return squeeze_coefficient(c, true); },
+      shapes,
+      [](double c, double z) { return squeeze_coefficient(c, z, true); },
       [&](std::mt19937& e, int i) { return i % 4 ? near(e) : far(e); },
       engine);
   EXPECT_GT(tried, 1500000);
@@ -372,19 +383,21 @@ TEST(TightSqueeze, AcceptsMoreCandidates) {
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_int_distribution<std::uint32_t> word;
   for (double shape : {1.5, 300.5}) {
-    const double k = squeeze_coefficient(c_of_shape(shape), true);
+    const double c = c_of_shape(shape);
     long tight = 0, wide = 0, drawn = 0;
     for (int i = 0; i < 200000; ++i) {
+      const double z = normal(engine);
       Candidate candidate;
-      if (!make_candidate(shape, normal(engine), &candidate)) continue;
+      if (!make_candidate(shape, z, &candidate)) continue;
       ++drawn;
       const double u = uniform(word(engine));
-      tight += squeeze(u, candidate.z2, k);
+      tight += squeeze(u, candidate.z2, squeeze_coefficient(c, z, true));
       wide += wide_squeeze(u, candidate.z2);
     }
     SCOPED_TRACE(shape);
-    // 1 - 3 k at most, where z^4 k stays below 1: about 95% at 1.5.
-    EXPECT_GT(tight, shape < 2.0 ? drawn * 94 / 100 : drawn * 999 / 1000);
+    // 1 - 3 k at most, k the mean of the two, where z^4 k stays below 1:
+    // about 96.6% at 1.5.
+    EXPECT_GT(tight, shape < 2.0 ? drawn * 96 / 100 : drawn * 999 / 1000);
     EXPECT_GT(tight, wide);
   }
 }

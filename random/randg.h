@@ -136,24 +136,26 @@ DRAVEL_ALWAYS_INLINE auto wide_squeeze(Real u, Real z2) {
   return squeeze(u, z2, Real{} + 0.0331);
 }
 
-// A squeeze fitted to the shape, u <= 1 - k z^4 with k = c^2 / 6 + 2^-20,
-// for c from TIGHT_SQUEEZE_C_LOW to WIDE_SQUEEZE_C_HIGH (working shapes
-// from 1.5 to about 7.4e6). The paper's constant serves the worst shape;
-// at shape 1.5 this one leaves the bounds half as many candidates, and for
-// counts in the hundreds almost none (about c^2 / 2 of them, where the
+// A squeeze fitted to the shape, u <= 1 - k z^4 with k = c^2 / 12 + 2^-20
+// for z >= 0 and c^2 / 6 + 2^-20 for z < 0, for c from TIGHT_SQUEEZE_C_LOW
+// to WIDE_SQUEEZE_C_HIGH (working shapes from 1.5 to about 7.4e6). The
+// paper's constant serves the worst shape; at shape 1.5 this one leaves
+// the bounds a third as many candidates (3.4% of them), and for counts in
+// the hundreds almost none (about 3 c^2 / 8 of them, where the
 // paper's leaves 1 in 10).
 //
 // Why it is exact. With y = c z and d c^2 = 1/9 the right side of the
 // logarithm test is exactly 3 d (ln(1 + y) - y + y^2/2 - y^3/3), and the
 // series in brackets is -y^4/4 + y^5/5 - ...: at least -y^4/4 for y >= 0
 // (the series plus y^4/4 is 0 at y = 0 and has the derivative
-// y^4 / (1 + y) >= 0), and at least
-// -y^4/4 - |y| y^4 / 2.5 for -1/2 <= y < 0, where every term is negative.
-// With -ln(1 - k z^4) >= k z^4, the margin of the squeeze over the test is
-// at least (c^2 / 60 + 2^-20) z^4 there. Below y = -1/2 the squeeze
-// accepts nothing for c < 0.102 (k z^4 > 1), and for c up to 0.31 the
-// margin stays above (0.0143 c^2 + 2^-20) z^4 (least near z = -2.32 at
-// c = 0.31; checked on a grid in long double by log_test_bound_test).
+// y^4 / (1 + y) >= 0), so the side is at least -c^2 z^4 / 12 there; and
+// at least -y^4/4 - |y| y^4 / 2.5 for -1/2 <= y < 0, where every term is
+// negative. With -ln(1 - k z^4) >= k z^4, the margin of the squeeze over
+// the test is at least 2^-20 z^4 for z >= 0 and (c^2 / 60 + 2^-20) z^4
+// for -1/2 <= y < 0. Below y = -1/2 the squeeze accepts nothing for
+// c < 0.102 (k z^4 > 1), and for c up to 0.31 the margin stays above
+// (0.0143 c^2 + 2^-20) z^4 (least near z = -2.32 at c = 0.31; checked on
+// a grid in long double by log_test_bound_test).
 // The rounding is that of the wide squeeze: with K = 2^-42 / (3 c), and
 // twice it to cover d times the errors of v and b besides the log's, the
 // computed side is within 2 K |z| + 2^-47 z^2 of the exact one (the second
@@ -162,22 +164,26 @@ DRAVEL_ALWAYS_INLINE auto wide_squeeze(Real u, Real z2) {
 // relative 2^-50 of k z^4. Where the margin covers all that, the squeeze
 // is exact; where it does not, |z| is so small that the side lies above
 // -2^-32 (1 - 2^-42), above log(1 - 2^-32), and the test accepts every
-// uniform. For c >= 2^-13 the first holds from |z| = 0.11 on and the
-// second up to |z| = 0.18. log_test_bound_test also finds the largest
-// uniform accepted and holds it to the logarithm test, across the range.
+// uniform. The two ranges of |z| overlap for every c of the range, on
+// either side of 0; the narrowest is z >= 0, whose margin is 2^-20 z^4
+// alone: the first holds from z = 0.11 on at c = 2^-13 (0.008 at c =
+// 0.31), and the second up to 0.18 (0.013). log_test_bound_test also
+// finds the largest uniform accepted and holds it to the logarithm test,
+// across the range.
 const double TIGHT_SQUEEZE_C_LOW = 0x1p-13;
 template <class Real>
 inline auto tight_squeeze_is_exact(Real c) {
   return both(c >= TIGHT_SQUEEZE_C_LOW, c <= WIDE_SQUEEZE_C_HIGH);
 }
 
-// The squeeze's k: the tight one where the shape's c has it (`tight`, from
-// tight_squeeze_is_exact), else the paper's 0.0331. Of one shape or lane
-// by lane.
+// The squeeze's k for a candidate's z: the tight one where the shape's c
+// has it (`tight`, from tight_squeeze_is_exact), else the paper's 0.0331.
+// Of one candidate or lane by lane.
 template <class Real, class Mask>
-DRAVEL_ALWAYS_INLINE Real squeeze_coefficient(Real c, Mask tight) {
+DRAVEL_ALWAYS_INLINE Real squeeze_coefficient(Real c, Real z, Mask tight) {
   const Real zero = Real{};
-  return choose(tight, c * c * (1.0 / 6.0) + 0x1p-20, zero + 0.0331);
+  const Real share = choose(z >= zero, zero + 1.0 / 12.0, zero + 1.0 / 6.0);
+  return choose(tight, c * c * share + 0x1p-20, zero + 0.0331);
 }
 
 // The logarithm test, with the platform's logarithms, for a candidate
@@ -216,7 +222,7 @@ inline double randg_shaped(const GammaShape& g) {
     // candidates in 10, and spares them the bounds and their division.
     if ((wide_squeeze_is_exact(c) &&
          squeeze(u, z2,
-                 squeeze_coefficient(c, tight_squeeze_is_exact(c)))) ||
+                 squeeze_coefficient(c, z, tight_squeeze_is_exact(c)))) ||
         quick_accept(u, z2, b, v, d) || log_test_accepts(u, z2, v, d))
       return accepted_gamma(g, v);
   }
