@@ -242,7 +242,9 @@ inline bool lane_accepted(const LaneValues& values, int k, double d) {
 // of them (2 or 4). While the stream keeps to the courses, a lane's gamma
 // comes from its candidate: accepted by the squeeze (bit k of `quick`) or
 // else as lane_accepted finds, its boost then drawn as the plain draw
-// draws it. At the first lane whose candidate is rejected, or
+// draws it. The lanes looked at one by one are those of `unsettled`, which
+// the squeeze left open or whose gamma the lanes could not form. At the
+// first lane whose candidate is rejected, or
 // whose boost uniform is 0, the stream leaves the courses, and the step
 // ends with the draws before that lane's:
 // - a rejected first gamma goes on from where its candidate left the
@@ -257,22 +259,21 @@ inline bool lane_accepted(const LaneValues& values, int k, double d) {
 DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
                                      const BetaArm& second,
                                      const TwoCourses& courses, int lanes,
-                                     int quick, const LaneValues& values,
+                                     int quick, int unsettled,
+                                     const LaneValues& values,
                                      double draws[2], bool* on_course) {
   const std::ptrdiff_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
-  // The lanes to look at one by one: those the squeeze left open and those
-  // whose gamma the lanes could not form. The others, accepted with their
-  // gamma formed as the plain draw forms it, are taken as they stand, with
-  // no branch of their own; the stream is moved past them at the end, or
-  // by the next lane looked at.
+  // The lanes not in `unsettled`, accepted with their gamma formed as the
+  // plain draw forms it, are taken as they stand, with no branch of their
+  // own; the stream is moved past them at the end, or by the next lane
+  // looked at.
   double gammas[4];
   std::memcpy(gammas, &values.gamma, sizeof gammas);
   bool restart = false;
   int k = 0;
-  for (int open = (~quick | ~values.gammas_exact) & ((1 << lanes) - 1);;
-       open &= open - 1) {
+  for (int open = unsettled;; open &= open - 1) {
     k = open != 0 ? mt19937_state::lowest_bit(open) : lanes;
     if (k == lanes) {
       mt19937_state::move_to(lanes == 4 ? courses.second.next
@@ -414,8 +415,8 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
     const LaneValues values = {base, cube, u, z2, gammas, ~gammas_inexact};
     return settle_lanes(first_arm, second_arm, courses,
-                        courses.known == 2 ? 4 : 2, quick, values, draws,
-                        on_course);
+                        courses.known == 2 ? 4 : 2, quick, unsettled, values,
+                        draws, on_course);
   }
   // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
   const double4 ratios =
