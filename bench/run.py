@@ -310,9 +310,9 @@ def main():
         all_progs.insert(1 if dravel else 0, ("floor", None, None))
     names = [p[0] for p in all_progs]
     cases = [(cls, n) for cls, sizes in plan for n in sizes]
-    times = {(name,) + case: [] for name in names for case in cases}
-    # The same walls by repetition, for ratios taken pair by pair.
-    by_rep = {key: {} for key in times}
+    # Each run's wall time by repetition, so that ratios can be taken pair
+    # by pair.
+    times = {(name,) + case: {} for name in names for case in cases}
     rss = {}
     skipped = {}
     failed = set()
@@ -341,13 +341,12 @@ def main():
                     log("bench: %s on %s at %d arms gave no valid report (see %s)" % (name, cls, n, out))
                     failed.add(key)
                     continue
-                times[key].append(wall)
-                by_rep[key][rep] = wall
+                times[key][rep] = wall
                 rss[key] = max(rss.get(key, 0), peak)
         log("bench: repetition %d of %d done" % (rep + 1, args.reps))
 
-    med = {k: statistics.median(v) for k, v in times.items() if v}
-    ratio = paired_ratios(by_rep, med)
+    med = {k: statistics.median(v.values()) for k, v in times.items() if v}
+    ratio = paired_ratios(times, med)
     header = ["program", "arms", "median wall s", "ns per arm-round", "time / dravel", "peak RSS MiB", "runs"]
     results = []
     for cls, sizes in plan:
@@ -402,14 +401,14 @@ def markdown_table(header, rows):
     return "\n".join(lines)
 
 
-def paired_ratios(by_rep, med):
+def paired_ratios(times, med):
     """ratio(a, b, cls, n): a's wall time over b's on that table, the median
     of the ratios of the runs of one repetition, which ran one right after
     the other: the machine's speed drifts over a long run, and a ratio of
     two neighbouring runs moves less than either time.  The ratio of the
     medians where the two share no repetition; None without figures."""
     def ratio(a, b, cls, n):
-        ra, rb = by_rep.get((a, cls, n), {}), by_rep.get((b, cls, n), {})
+        ra, rb = times.get((a, cls, n), {}), times.get((b, cls, n), {})
         pairs = [ra[r] / rb[r] for r in ra if r in rb and rb[r] > 0]
         if pairs:
             return statistics.median(pairs)

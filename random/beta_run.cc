@@ -222,8 +222,8 @@ struct LaneValues {
 };
 
 // Whether lane k's candidate, which the squeeze left open, is one that the
-// logarithm test accepts: by the method's squeeze or the bounds, whose one
-// evaluation says both ways, else by the test itself. About 4 lanes in 10
+// logarithm test accepts: by the quick tests (the strict squeeze, or the
+// bounds, whose one evaluation says both ways), else by the test itself. About 4 lanes in 10
 // that the squeeze leaves open at shape 1.5 are accepted, nearly all by
 // the bounds; settling them here, one by one, costs less than the bounds
 // in all four lanes of every step whose squeeze misses, and it spares the
@@ -232,7 +232,7 @@ inline bool lane_accepted(const LaneValues& values, int k, double d) {
   const double u = values.u[k], z2 = values.z2[k];
   const LogTestBounds<bool> bounds =
       log_test_bounds(u, z2, values.base[k], values.cube[k], d);
-  if (u <= 1.0 - 0.331 * z2 * z2 || bounds.surely_accepts) return true;
+  if (strict_squeeze(u, z2) || bounds.surely_accepts) return true;
   return !bounds.surely_rejects &&
          log_test_accepts(u, z2, values.cube[k], d);
 }

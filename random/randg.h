@@ -81,19 +81,27 @@ inline GammaShape gamma_shape(double a) {
   return gamma_shape_kept(a, d, shape_c(d));
 }
 
-// Whether the candidate is accepted without a logarithm: by the squeeze,
-// or by the bounds. For one candidate, or (double4) four side by side.
+// The quick tests' own squeeze, u <= 1 - 0.331 z^4: ten times the paper's
+// constant, so it accepts less, and only what the logarithm test accepts,
+// whatever the shape. Of one candidate or lane by lane.
+template <class Real>
+DRAVEL_ALWAYS_INLINE auto strict_squeeze(Real u, Real z2) {
+  return u <= 1.0 - 0.331 * z2 * z2;
+}
+
+// Whether the candidate is accepted without a logarithm: by the strict
+// squeeze, or by the bounds. For one candidate, or (double4) four side by
+// side.
 //
-// The squeeze constant is 0.331, ten times the paper's 0.0331: it accepts
-// less, so about 30% of candidates go on to the logarithm test, and most of
-// those are settled by bounds without a logarithm. Both quick tests are
-// evaluated and combined without a branch: the squeeze alone would miss
-// for 30% of candidates, unpredictably. The quick tests accept only what
-// the logarithm test accepts.
+// About 30% of candidates go past the strict squeeze to the logarithm
+// test, and most of those are settled by bounds without a logarithm. Both
+// quick tests are evaluated and combined without a branch: the squeeze
+// alone would miss for 30% of candidates, unpredictably. The quick tests
+// accept only what the logarithm test accepts.
 template <class Real>
 DRAVEL_ALWAYS_INLINE auto quick_accept(Real u, Real z2, Real b, Real v,
                                        Real d) {
-  return either(u <= 1.0 - 0.331 * z2 * z2,
+  return either(strict_squeeze(u, z2),
                 log_test_surely_accepts(u, z2, b, v, d));
 }
 
