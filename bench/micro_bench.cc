@@ -64,4 +64,23 @@ static void BM_beta_run(benchmark::State &state)
 }
 BENCHMARK(BM_beta_run);
 
+// The constants of a span of 512 arms of many trials, as a table too large
+// to keep them works them out anew in every round; the time is per span.
+static void BM_beta_arms(benchmark::State &state)
+{
+    static double shapes[2 * 512];
+    static std::int32_t at[512];
+    static BetaArm arms[512];
+    for (int j = 0; j < 512; ++j) {
+        shapes[2 * j] = 30.5 + j;
+        shapes[2 * j + 1] = 970.5 + 37 * j;
+        at[j] = j;
+    }
+    for (auto _ : state) {
+        beta_arms(shapes, at, 512, arms);
+        benchmark::DoNotOptimize(arms[511].c[1]);
+    }
+}
+BENCHMARK(BM_beta_arms);
+
 BENCHMARK_MAIN();

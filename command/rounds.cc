@@ -10,8 +10,9 @@ namespace {
 // A round's draws are made a span of arms at a time. Spans of an even
 // length keep the arms paired as one run of the whole table would; the
 // draws are the same either way, since beta_run equals the plain draws for
-// any run of arms.
-const std::int32_t SPAN_ARMS = 512;
+// any run of arms. 256 arms a span leave as much room to keep arms (below)
+// as 512 did before a span also held its arms' shapes.
+const std::int32_t SPAN_ARMS = 256;
 
 // Bytes the rounds may keep: as much as the table's wins and rows leave of
 // a full table's 4 MiB peak, with room for the program itself.
@@ -28,18 +29,12 @@ inline std::int32_t few_trials_index(std::int32_t successes,
   return trials * (trials + 1) / 2 + successes;
 }
 
-// The constants of the first KEPT_ARMS arms are worked out once and kept,
-// whole spans of them; those of any further arm are worked out anew in each
-// round, a span at a time, which costs two square roots and four divisions
-// per draw unless the arm has few trials.
-const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
-    (ROUNDS_BYTES - SPAN_ARMS * (sizeof(BetaArm) + sizeof(double)) -
-     sizeof few_trials) /
-    sizeof(BetaArm) / SPAN_ARMS * SPAN_ARMS);
-static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the rounds keep too few arms");
-
-BetaArm kept[KEPT_ARMS];
+// A span's constants when they are not kept, and what the arms of many
+// trials among them are worked out from: their shapes, in span order, and
+// where in the span each arm is.
 BetaArm span_arms[SPAN_ARMS];
+double many_shapes[2 * SPAN_ARMS];
+std::int32_t many_at[SPAN_ARMS];
 
 // The lead is looked for four draws at a time: a draw that leads is rare
 // after the first spans of a round, so one branch on four comparisons
@@ -47,6 +42,19 @@ BetaArm span_arms[SPAN_ARMS];
 // 0, which never lead.
 const std::int32_t LEAD_GROUP = 4;
 double draws[SPAN_ARMS + LEAD_GROUP - 1];
+
+// The constants of the first KEPT_ARMS arms are worked out once and kept,
+// whole spans of them; those of any further arm are worked out anew in each
+// round, a span at a time, which costs two square roots and four divisions
+// per draw unless the arm has few trials.
+const std::size_t SPAN_BYTES =
+    sizeof span_arms + sizeof many_shapes + sizeof many_at + sizeof draws;
+const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
+    (ROUNDS_BYTES - SPAN_BYTES - sizeof few_trials) /
+    sizeof(BetaArm) / SPAN_ARMS * SPAN_ARMS);
+static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the rounds keep too few arms");
+
+BetaArm kept[KEPT_ARMS];
 
 // Moves the lead to the first of draws[0] to draws[count - 1] that beats
 // it, and on to any later one that beats that; first is the arm of
@@ -87,27 +95,21 @@ void arm_constants(const ArmRow& row, BetaArm* arm) {
 }
 
 // arm_constants of each of `count` rows into span_arms, anew in every
-// round: the arms of many trials two at a time, which takes their square
+// round: the arms of many trials all in one call, which takes their square
 // roots and divisions side by side.
 void span_constants(const ArmRow rows[], std::int32_t count) {
-  std::int32_t waiting = -1;
+  std::int32_t many = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     const ArmRow& row = rows[k];
     if (row.trials < FEW_TRIALS) {
       arm_constants(row, &span_arms[k]);
-    } else if (waiting < 0) {
-      waiting = k;
     } else {
-      const ArmRow& other = rows[waiting];
-      beta_arm_pair(count_shape(other.successes),
-                    count_shape(other.trials - other.successes),
-                    count_shape(row.successes),
-                    count_shape(row.trials - row.successes),
-                    &span_arms[waiting], &span_arms[k]);
-      waiting = -1;
+      many_shapes[2 * many] = count_shape(row.successes);
+      many_shapes[2 * many + 1] = count_shape(row.trials - row.successes);
+      many_at[many++] = k;
     }
   }
-  if (waiting >= 0) arm_constants(rows[waiting], &span_arms[waiting]);
+  beta_arms(many_shapes, many_at, many, span_arms);
 }
 
 }  // namespace

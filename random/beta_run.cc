@@ -60,14 +60,14 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
 namespace {
 
 #if defined(DRAVEL_AVX2_PATH)
-// beta_arm_pair in the lanes: lanes 0 and 1 are the first arm's shapes, 2
-// and 3 the second's, so each property's lane bits are both arms' flags
-// at once. Always inlined, so that it is compiled for the path of its
-// caller.
-DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
-                                            double second_a, double second_b,
+// beta_arm of two arms in the lanes: lanes 0 and 1 are the first arm's
+// shapes, 2 and 3 the second's, so each property's lane bits are both
+// arms' flags at once. Always inlined, so that it is compiled for the path
+// of its caller.
+DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
                                             BetaArm* first, BetaArm* second) {
-  const double4 a = {first_a, first_b, second_a, second_b};
+  double4 a;
+  std::memcpy(&a, shapes, sizeof a);
   const mask4 boosted = is_boosted(a);
   const double4 d = shape_d(a);
   const double4 c = shape_c(d);
@@ -99,26 +99,33 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(double first_a, double first_b,
 
 // Compiled for AVX2 alone, where the lanes' tests are single instructions;
 // the baseline's emulated wide registers would test them lane by lane, no
-// faster than beta_arm itself.
-__attribute__((target("avx2"))) void beta_arm_pair_avx2(
-    double first_a, double first_b, double second_a, double second_b,
-    BetaArm* first, BetaArm* second) {
-  arm_pair_in_lanes(first_a, first_b, second_a, second_b, first, second);
+// faster than beta_arm itself. One arm pair after another with nothing
+// between them: the lanes' square roots and divisions then overlap from
+// pair to pair, where one call per pair left each pair's chain to run out
+// before the next began (a third slower).
+__attribute__((target("avx2"))) void beta_arms_avx2(const double shapes[],
+                                                    const std::int32_t at[],
+                                                    std::int32_t count,
+                                                    BetaArm arms[]) {
+  std::int32_t k = 0;
+  for (; k + 2 <= count; k += 2)
+    arm_pair_in_lanes(shapes + 2 * k, &arms[at[k]], &arms[at[k + 1]]);
+  if (k < count) beta_arm(shapes[2 * k], shapes[2 * k + 1], &arms[at[k]]);
 }
 #endif
 
 }  // namespace
 
-void beta_arm_pair(double first_a, double first_b, double second_a,
-                   double second_b, BetaArm* first, BetaArm* second) {
+void beta_arms(const double shapes[], const std::int32_t at[],
+               std::int32_t count, BetaArm arms[]) {
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
-    beta_arm_pair_avx2(first_a, first_b, second_a, second_b, first, second);
+    beta_arms_avx2(shapes, at, count, arms);
     return;
   }
 #endif
-  beta_arm(first_a, first_b, first);
-  beta_arm(second_a, second_b, second);
+  for (std::int32_t k = 0; k < count; ++k)
+    beta_arm(shapes[2 * k], shapes[2 * k + 1], &arms[at[k]]);
 }
 
 namespace {

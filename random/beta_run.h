@@ -37,13 +37,14 @@ inline int flag_bits(int flags, int property) {
 // The constants of Beta(first_shape, second_shape); both shapes > 0.
 void beta_arm(double first_shape, double second_shape, BetaArm* arm);
 
-// beta_arm of two arms at once, the same constants bit for bit: *first of
-// Beta(first_a, first_b) and *second of Beta(second_a, second_b), their
-// four shapes side by side where the build has lanes. For tables whose
-// arms are too many to keep their constants, which are worked out anew in
-// every round.
-void beta_arm_pair(double first_a, double first_b, double second_a,
-                   double second_b, BetaArm* first, BetaArm* second);
+// beta_arm of many arms, the same constants bit for bit: arms[at[k]] of
+// Beta(shapes[2 k], shapes[2 k + 1]) for k from 0 to count - 1. For tables
+// whose arms are too many to keep their constants, which are worked out
+// anew in every round: a square root and a division for each shape, which
+// a run of many arms takes two arms to a group of lanes on the AVX2 path,
+// the chains of successive arms overlapping.
+void beta_arms(const double shapes[], const std::int32_t at[],
+               std::int32_t count, BetaArm arms[]);
 
 // draws[j] = the beta draw of arms[j], for j from 0 to count - 1 in order:
 // the values that beta_plain gives for each arm's shapes in turn, from the

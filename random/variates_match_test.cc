@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
@@ -215,12 +216,12 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
   }
 }
 
-// beta_arm_pair gives two arms' beta_arm on every path, field by field,
-// whichever of the four shapes are boosted or squared, or lie at the edges
-// of the wide squeeze (c of 0.31 at working shape about 1.49; c of 2^-17
-// at about 1.9e9) or of the tight squeeze (c of 2^-13 at about
-// 7456540.8).
-TEST(VariatesMatchReference, ArmPairsAreTwoArms) {
+// beta_arms gives each arm's beta_arm on every path, field by field, in
+// the place `at` names, whichever arms share a group of lanes and whether
+// their shapes are boosted or squared, or lie at the edges of the wide
+// squeeze (c of 0.31 at working shape about 1.49; c of 2^-17 at about
+// 1.9e9) or of the tight squeeze (c of 2^-13 at about 7456540.8).
+TEST(VariatesMatchReference, ManyArmsAreEachArm) {
   const double shapes[] = {0.5,         0.3,          1.0,
                            1.5,         1.4895,       1.4901,
                            13.0 / 3.0,  4.3333,       2147483647.5,
@@ -233,23 +234,46 @@ TEST(VariatesMatchReference, ArmPairsAreTwoArms) {
         return false;
     return x.flags == y.flags;
   };
+  std::vector<double> pairs;
+  for (double a : shapes)
+    for (double b : shapes) {
+      pairs.push_back(a);
+      pairs.push_back(b);
+    }
+  const std::int32_t arm_count = static_cast<std::int32_t>(pairs.size() / 2);
   int flags_seen = 0;
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
-    for (double a : shapes)
-      for (double b : shapes)
-        for (double c : shapes)
-          for (double d : shapes) {
-            BetaArm first, second, first_alone, second_alone;
-            beta_arm_pair(a, b, c, d, &first, &second);
-            beta_arm(a, b, &first_alone);
-            beta_arm(c, d, &second_alone);
-            ASSERT_TRUE(same_arm(first, first_alone) &&
-                        same_arm(second, second_alone))
-                << a << ", " << b << "; " << c << ", " << d;
-            flags_seen |= first.flags | second.flags;
-          }
+    // Every ordered pair of arms side by side, the second written first.
+    for (std::int32_t j = 0; j < arm_count; ++j)
+      for (std::int32_t k = 0; k < arm_count; ++k) {
+        const double four[] = {pairs[2 * j], pairs[2 * j + 1], pairs[2 * k],
+                               pairs[2 * k + 1]};
+        const std::int32_t at[] = {1, 0};
+        BetaArm arms[2], first_alone, second_alone;
+        beta_arms(four, at, 2, arms);
+        beta_arm(four[0], four[1], &first_alone);
+        beta_arm(four[2], four[3], &second_alone);
+        ASSERT_TRUE(same_arm(arms[1], first_alone) &&
+                    same_arm(arms[0], second_alone))
+            << four[0] << ", " << four[1] << "; " << four[2] << ", "
+            << four[3];
+        flags_seen |= arms[0].flags | arms[1].flags;
+      }
+    // An odd count in one call, its arms scattered: the last one has no
+    // partner in the lanes.
+    const std::int32_t odd = arm_count - 1;
+    std::vector<std::int32_t> at(odd);
+    for (std::int32_t k = 0; k < odd; ++k) at[k] = k * 7 % odd;
+    std::vector<BetaArm> arms(odd);
+    beta_arms(pairs.data(), at.data(), odd, arms.data());
+    for (std::int32_t k = 0; k < odd; ++k) {
+      BetaArm alone;
+      beta_arm(pairs[2 * k], pairs[2 * k + 1], &alone);
+      ASSERT_TRUE(same_arm(arms[at[k]], alone))
+          << k;
+    }
   }
   use_program_simd();
   // Every property of either shape was set somewhere.
