@@ -102,7 +102,7 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
 // faster than beta_arm itself. One arm pair after another with nothing
 // between them: the lanes' square roots and divisions then overlap from
 // pair to pair, where one call per pair left each pair's chain to run out
-// before the next began (a third slower).
+// before the next began (half as long again).
 __attribute__((target("avx2"))) void beta_arms_avx2(const double shapes[],
                                                     const std::int32_t at[],
                                                     std::int32_t count,
