@@ -64,8 +64,8 @@ static void BM_beta_run(benchmark::State &state)
 }
 BENCHMARK(BM_beta_run);
 
-// The constants of a span of 512 arms of many trials, as a table too large
-// to keep them works them out anew in every round; the time is per span.
+// The constants of 512 arms of many trials (two spans), as a table too large
+// to keep them works them out anew in every round; the time is per call.
 static void BM_beta_arms(benchmark::State &state)
 {
     static double shapes[2 * 512];

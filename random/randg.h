@@ -45,7 +45,7 @@ inline double boost_power(double w, double a) {
 // The working shape: shapes below 1 are drawn at a + 1, then boosted.
 // a + 0.0 is a for a > 0, so the working shape is a sum with 1 or 0,
 // which the compiler forms without a branch on the shape. Of one shape, or
-// lane by lane (the constants of two arms at once, beta_arm_pair).
+// lane by lane (the constants of many arms at once, beta_arms).
 template <class Real>
 inline auto is_boosted(Real a) {
   return a < 1.0;
