@@ -45,8 +45,8 @@ double draws[SPAN_ARMS + LEAD_GROUP - 1];
 
 // The constants of the first KEPT_ARMS arms are worked out once and kept,
 // whole spans of them; those of any further arm are worked out anew in each
-// round, a span at a time, which costs two square roots and four divisions
-// per draw unless the arm has few trials.
+// round, a span at a time, which costs two square roots and two divisions
+// per arm unless the arm has few trials.
 const std::size_t SPAN_BYTES =
     sizeof span_arms + sizeof many_shapes + sizeof many_at + sizeof draws;
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(

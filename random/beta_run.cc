@@ -230,11 +230,11 @@ struct LaneValues {
 
 // Whether lane k's candidate, which the squeeze left open, is one that the
 // logarithm test accepts: by the quick tests (the strict squeeze, or the
-// bounds, whose one evaluation says both ways), else by the test itself. About 4 lanes in 10
-// that the squeeze leaves open at shape 1.5 are accepted, nearly all by
-// the bounds; settling them here, one by one, costs less than the bounds
-// in all four lanes of every step whose squeeze misses, and it spares the
-// lanes a second unpredictable branch.
+// bounds, whose one evaluation says both ways), else by the test itself.
+// About 4 lanes in 10 that the squeeze leaves open at shape 1.5 are
+// accepted, nearly all by the bounds; settling them here, one by one,
+// costs less than the bounds in all four lanes of every step whose squeeze
+// misses, and it spares the lanes a second unpredictable branch.
 inline bool lane_accepted(const LaneValues& values, int k, double d) {
   const double u = values.u[k], z2 = values.z2[k];
   const LogTestBounds<bool> bounds =

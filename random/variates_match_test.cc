@@ -271,8 +271,7 @@ TEST(VariatesMatchReference, ManyArmsAreEachArm) {
     for (std::int32_t k = 0; k < odd; ++k) {
       BetaArm alone;
       beta_arm(pairs[2 * k], pairs[2 * k + 1], &alone);
-      ASSERT_TRUE(same_arm(arms[at[k]], alone))
-          << k;
+      ASSERT_TRUE(same_arm(arms[at[k]], alone)) << k;
     }
   }
   use_program_simd();
