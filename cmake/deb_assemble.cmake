@@ -27,8 +27,8 @@ file(ARCHIVE_EXTRACT INPUT "${root}/control.tar.gz" DESTINATION "${control}")
 file(GLOB leftovers LIST_DIRECTORIES false "${root}/*")
 file(REMOVE ${leftovers})
 # The top of the tree is the package's "./", made under the builder's umask.
-file(CHMOD "${root}" "${control}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD "${root}" "${control}" PERMISSIONS OWNER_READ OWNER_WRITE
+     OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The package has no maintainer scripts: every control file is data.
 file(GLOB control_files "${control}/*")
 file(CHMOD ${control_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ

@@ -36,7 +36,7 @@ packages=(
   man-db              # man --warnings checks the manual page
   groff-base          # the troff that man runs
   mandoc              # mandoc -Tlint, a second and stricter check of the page
-  dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends; dpkg-deb
+  dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
   libc6:arm64         # the arm64 C library's symbols, for that .deb's Depends
   file                # CPack's .deb generator runs it
   zip                 # writes the Windows package, its members in name order
