@@ -34,7 +34,9 @@ set(CMAKE_C_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT}")
 # libgcc, libstdc++ and winpthread go into the image, so the only DLLs are
 # Windows' own: -static takes every archive it can, and the UCRT's import
 # library still makes DLL imports.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${_dravel_specs_file} -static")
+# The flags reach the shell as written: the quotes keep a build directory
+# with a space in its path one argument.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-specs=${_dravel_specs_file}\" -static")
 
 # Test programs run under Wine, in a prefix of this build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR

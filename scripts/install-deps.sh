@@ -12,7 +12,8 @@ case "${1-}" in
   *) echo "usage: $0 [--build]" >&2; exit 2 ;;
 esac
 
-# One package a line; ":i386" marks a package of the 32-bit architecture.
+# One package a line; ":i386" or ":arm64" marks a package of that foreign
+# architecture.
 packages=(
   cmake
   ninja-build
@@ -36,7 +37,9 @@ packages=(
   groff-base          # the troff that man runs
   mandoc              # mandoc -Tlint, a second and stricter check of the page
   dpkg-dev            # dpkg-shlibdeps, for the .deb's Depends
+  libc6:arm64         # the arm64 C library's symbols, for that .deb's Depends
   file                # CPack's .deb generator runs it
+  zip                 # writes the Windows package, its members in name order
   unzip               # the test of the Windows package looks inside it
   lintian             # the test of each .deb runs Debian's package checker
 )
@@ -56,8 +59,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 for p in "${missing[@]}"; do
-  if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
+  if [[ $p == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "${p#*:}"; then
+    dpkg --add-architecture "${p#*:}"
   fi
 done
 echo "install-deps: installing ${missing[*]}" >&2

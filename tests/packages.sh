@@ -9,7 +9,8 @@
 # Usage: tests/packages.sh BUILD_DIR SOURCE_DIR PROGRAM deb ARCH [RUNNER...]
 #        tests/packages.sh BUILD_DIR SOURCE_DIR PROGRAM zip [RUNNER...]
 # PROGRAM is the program's file name; RUNNER, if given, runs a program of
-# another machine (an emulator).
+# another machine (an emulator). OBJDUMP, if set, is the objdump that reads
+# the target's programs.
 set -uo pipefail
 if [ $# -lt 4 ]; then
   echo "usage: $0 BUILD_DIR SOURCE_DIR PROGRAM deb ARCH [RUNNER...] | zip [RUNNER...]" >&2
@@ -122,12 +123,12 @@ deb)
     fi
 
     bin=$root/usr/bin/$program
-    # ELF class byte: 1 for 32-bit (i386), 2 for 64-bit (amd64).
+    # ELF class byte: 1 for 32-bit (i386), 2 for 64-bit (amd64, arm64).
     class=$(od -An -tu1 -j4 -N1 "$bin" | tr -d ' ')
     want_class=2
     [ "$arch" = i386 ] && want_class=1
     [ "$class" = "$want_class" ] && pass || fail "ELF class $class for $arch"
-    needed=$(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }' | sort | tr '\n' ' ')
+    needed=$("${OBJDUMP:-objdump}" -p "$bin" | awk '$1 == "NEEDED" { print $2 }' | sort | tr '\n' ' ')
     [ "$needed" = "libc.so.6 libm.so.6 " ] || [ "$needed" = "libc.so.6 " ] && pass ||
       fail "links $needed, want the C and math libraries only"
     runs "packaged program" "$bin"
