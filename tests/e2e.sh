@@ -345,13 +345,16 @@ checks=$((checks + 1))
 ((windows)) && sed -i 's/\r$//' pipe.err
 expect_write_failure pipe "Broken pipe"
 
-# Standard output closed before the program starts.
-"${prog[@]}" big.txt >&- 2>closed.err
-echo $? >closed.status
-((windows)) && sed -i 's/\r$//' closed.err
-: >closed.out
-expect_status closed 1
-expect_write_failure closed "Bad file descriptor"
+# Standard output closed before the program starts. (Not under qemu,
+# whose own files could take the closed descriptor.)
+if ((native_linux || windows)); then
+  "${prog[@]}" big.txt >&- 2>closed.err
+  echo $? >closed.status
+  ((windows)) && sed -i 's/\r$//' closed.err
+  : >closed.out
+  expect_status closed 1
+  expect_write_failure closed "Bad file descriptor"
+fi
 
 # A file-size limit makes the write fail with its reason, not kill the
 # program by SIGXFSZ halfway through the report.
