@@ -165,6 +165,12 @@ windows)
   check "reads the clock with _time64" grep -qx _time64 "$work/imports"
   check "does not call _time32 or the old time" \
     bash -c "! grep -Eqx '_time32|time' '$work/imports'"
+  # Names beyond the ANSI code page: the UTF-16 arguments, the file opened
+  # by its wide name, and never by a narrow one.
+  check "takes the UTF-16 arguments (__p___wargv)" grep -qx __p___wargv "$work/imports"
+  check "opens files by their wide names (_wfopen)" grep -qx _wfopen "$work/imports"
+  check "does not open files by narrow names (fopen)" \
+    bash -c "! grep -Eqx '_?fopen(_s)?' '$work/imports'"
 
   check "stack reserve 16 MiB (0x1000000)" \
     grep -Eq '^SizeOfStackReserve\s+0*1000000$' "$work/private"
