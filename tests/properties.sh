@@ -165,9 +165,9 @@ windows)
   check "reads the clock with _time64" grep -qx _time64 "$work/imports"
   check "does not call _time32 or the old time" \
     bash -c "! grep -Eqx '_time32|time' '$work/imports'"
-  # Names beyond the ANSI code page: the UTF-16 arguments, the file opened
-  # by its wide name, and never by a narrow one.
-  check "takes the UTF-16 arguments (__p___wargv)" grep -qx __p___wargv "$work/imports"
+  # Names beyond the ANSI code page: the file opened by its wide name, never
+  # by a narrow one. (The runtime's start-up imports the wide and the
+  # narrow arguments alike, so the imports cannot tell which main it is.)
   check "opens files by their wide names (_wfopen)" grep -qx _wfopen "$work/imports"
   check "does not open files by narrow names (fopen)" \
     bash -c "! grep -Eqx '_?fopen(_s)?' '$work/imports'"
