@@ -411,7 +411,10 @@ def main():
 
     if not args.no_docs:
         write_plot(med, plan, names)
+        # The Windows section is another command's (--windows): kept as it is.
+        windows_section = windows.section_of(os.path.join(DOCS, "performance.md"))
         write_doc(command, summary, results, micro, args, skipped, uniforms, check_lines)
+        windows.put_section(os.path.join(DOCS, "performance.md"), windows_section)
         log("bench: wrote docs/performance.md and docs/performance.png")
     return 0
 
@@ -670,10 +673,8 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
                   "Debian's libbenchmark warns that it was built as DEBUG; that concerns the harness "
                   "library, the routines timed are dravel's Release build.", "",
                   "```", micro.strip(), "```", ""]
-    path = os.path.join(DOCS, "performance.md")
-    text = windows.keep_section(path, "\n".join(parts))
-    with open(path, "w") as f:
-        f.write(text)
+    with open(os.path.join(DOCS, "performance.md"), "w") as f:
+        f.write("\n".join(parts))
 
 
 if __name__ == "__main__":

@@ -47,14 +47,25 @@ def split_section(text):
     return text, "", ""
 
 
-def keep_section(path, new_text):
-    """new_text with the Windows section of the page at path carried over, so
-    that a run of the Linux benchmark does not drop it."""
+def section_of(path):
+    """The Windows section of the page at path, or "" if it has none."""
     try:
-        _, section, _ = split_section(open(path).read())
+        return split_section(open(path).read())[1]
     except OSError:
-        return new_text
-    return new_text.rstrip("\n") + ("\n\n" + section + "\n" if section else "\n")
+        return ""
+
+
+def put_section(path, section):
+    """Writes section into the page at path in place of its Windows section,
+    or where it has none before the report check, or at the end."""
+    if not section:
+        return
+    before, old, after = split_section(open(path).read())
+    if not old:
+        at = before.find("\n## Report check")
+        before, after = (before[:at], before[at:]) if at >= 0 else (before, "")
+    with open(path, "w") as f:
+        f.write(before.rstrip("\n") + "\n\n" + section + "\n\n" + after.lstrip("\n"))
 
 
 def report_ok(path, arms):
@@ -139,9 +150,6 @@ def run(args, root, make_table, table_path, log, command, revision):
         table_md,
         END,
     ])
-    path = os.path.join(root, "docs", "performance.md")
-    before, _, after = split_section(open(path).read())
-    with open(path, "w") as f:
-        f.write(before.rstrip("\n") + "\n\n" + section + "\n" + after.lstrip("\n"))
+    put_section(os.path.join(root, "docs", "performance.md"), section)
     log("bench: wrote the Windows section of docs/performance.md")
     return 0
