@@ -44,7 +44,7 @@ CLASSES = {
 }
 
 sys.path.insert(0, BENCH)
-import check_peers  # noqa: E402
+import windows  # noqa: E402
 
 
 def log(msg):
@@ -70,10 +70,19 @@ def parse_args():
                    help="skip a program at a size where one run is predicted to take longer (seconds)")
     p.add_argument("--no-docs", action="store_true", help="print the table only; leave docs/ alone")
     p.add_argument("--no-micro", action="store_true", help="do not run the micro-benchmarks")
+    p.add_argument("--windows", action="store_true",
+                   help="time dravelWin under Wine against dravel32 instead (user CPU time; see bench/README.md); "
+                   "default classes new,large at 10000 arms, and only the Windows section of docs/performance.md "
+                   "is rewritten")
     p.add_argument("--cpu", type=int, default=None,
                    help="processor that every timed run is pinned to with taskset (default the last one "
                    "this process may use; -1 pins nothing)")
     args = p.parse_args()
+    if args.windows:
+        if "--classes" not in " ".join(sys.argv[1:]):
+            args.classes = "new,large"
+        if args.sizes is None:
+            args.sizes = "10000"
     if args.cpu is None:
         allowed = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else []
         args.cpu = allowed[-1] if allowed and shutil.which("taskset") else -1
@@ -104,10 +113,11 @@ def cached_source_dir(build_dir):
     return None
 
 
-def build_bench():
+def build_bench(targets=None):
     """Inside the dravel tree (top-level option DRAVEL_BENCH) the bench
     programs are built with dravel's library, which the uniform counter and
-    the micro-benchmarks need; without it only the peers can be built."""
+    the micro-benchmarks need; without it only the peers can be built.
+    targets: the build's targets to build, or all."""
     top = os.path.join(ROOT, "CMakeLists.txt")
     with_dravel = os.path.exists(top) and "DRAVEL_BENCH" in open(top).read()
     source = ROOT if with_dravel else BENCH
@@ -117,7 +127,8 @@ def build_bench():
     if with_dravel:
         args += ["-DDRAVEL_BENCH=ON", "-DBUILD_TESTING=OFF"]
     run_quiet(args, stdout=subprocess.DEVNULL)
-    run_quiet(["cmake", "--build", BUILD], stdout=subprocess.DEVNULL)
+    run_quiet(["cmake", "--build", BUILD] + (["--target"] + targets if targets else []),
+              stdout=subprocess.DEVNULL)
     bindir = os.path.join(BUILD, "bench") if with_dravel else BUILD
     if not with_dravel:
         log("bench: the top-level CMakeLists.txt has no DRAVEL_BENCH option, so count_uniforms and "
@@ -194,6 +205,7 @@ def timed_run(argv, out_path, env=None, cpu=-1):
 
 def report_ok(path, arms):
     try:
+        import check_peers  # numpy, which the Windows row does not need
         ids, shares = check_peers.parse_report(open(path).read())
     except ValueError:
         return False
@@ -261,6 +273,14 @@ def main():
     args = parse_args()
     plan = args.plan
     command = "bench/run.sh " + " ".join(shlex.quote(a) for a in sys.argv[1:])
+    if args.windows:
+        bindir = build_bench(["bench_make_table"])
+
+        def table_path(cls, n):
+            return os.path.join(BUILD, "tables", "%s_%d.txt" % (cls, n))
+        os.makedirs(os.path.join(BUILD, "tables"), exist_ok=True)
+        return windows.run(args, ROOT, os.path.join(bindir, "make_table"), table_path, log,
+                           command.strip(), git_revision())
     bindir = build_bench()
     dravel = find_dravel(args.dravel)
     progs = programs(bindir, dravel)
@@ -278,6 +298,7 @@ def main():
     previous = previous_large_ratios(os.path.join(DOCS, "performance.md"))
 
     log("bench: checking every report against the exact probabilities of being best")
+    import check_peers
     ok, check_lines = check_peers.check(progs, tables, [c for c, _ in plan])
     log("\n".join(check_lines))
     if not ok:
@@ -390,7 +411,10 @@ def main():
 
     if not args.no_docs:
         write_plot(med, plan, names)
+        # The Windows section is another command's (--windows): kept as it is.
+        windows_section = windows.section_of(os.path.join(DOCS, "performance.md"))
         write_doc(command, summary, results, micro, args, skipped, uniforms, check_lines)
+        windows.put_section(os.path.join(DOCS, "performance.md"), windows_section)
         log("bench: wrote docs/performance.md and docs/performance.png")
     return 0
 

@@ -5,8 +5,14 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 need=""
-for pkg in cmake ninja-build g++ gcc pkg-config libgsl-dev python3 python3-numpy \
-           r-base-core gnuplot-nox libbenchmark-dev time util-linux; do
+pkgs="cmake ninja-build g++ gcc pkg-config libgsl-dev python3 python3-numpy
+      r-base-core gnuplot-nox libbenchmark-dev time util-linux"
+# The Windows row needs no peer; its toolchains and Wine come from
+# scripts/install-deps.sh.
+case " $* " in
+*" --windows "*) pkgs="cmake ninja-build g++ gcc python3 time util-linux" ;;
+esac
+for pkg in $pkgs; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 if [ -n "$need" ]; then

@@ -5,6 +5,7 @@
 
 #include "command/diagnostic.h"
 #include "command/exit_status.h"
+#include "command/open_table.h"
 #include "command/report.h"
 #include "command/rounds.h"
 #include "command/table.h"
@@ -12,9 +13,7 @@
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
              std::FILE* out, std::FILE* diag) {
-  // Binary mode: a text-mode read on Windows would end the table silently
-  // at a Ctrl-Z byte; carriage returns are white space to the reader anyway.
-  std::FILE* in = std::fopen(path, "rb");
+  std::FILE* in = open_table(path);
   if (in == nullptr) {
     const char* reason = std::strerror(errno);
     // `dravel --help` should not leave the user wondering which file is

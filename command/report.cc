@@ -1,11 +1,9 @@
 #include "command/report.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "command/diagnostic.h"
 #include "command/exit_status.h"
 #include "command/limits.h"
+#include "command/write_fault.h"
 
 // The wins of all arms add up to at most ROUNDS, so every product and the
 // total stay within 2^31 * ROUNDS < 2^53: exact as integers and as doubles.
@@ -31,8 +29,10 @@ int report(const char* path, const ArmRow table[], const std::int32_t wins[],
   }
   // The reason is taken where the write fails: a long report fails inside
   // fprintf, when the buffer fills, and the final flush no longer knows why.
+  // Windows' runtime (Wine's at least) flags the stream and sets errno but
+  // still returns the count, so the flag is read after every line too.
   bool failed = false;
-  int write_errno = 0;
+  WriteFault fault = {0, 0};
   for (std::int32_t j = 0; j < row_count && !failed; ++j) {
     // Two exact values, divided once: the share is the correctly rounded
     // quotient. + 0.0 turns the -0.0 of a zero weighted value over a
@@ -41,23 +41,24 @@ int report(const char* path, const ArmRow table[], const std::int32_t wins[],
         static_cast<double>(weighted_wins(table[j], wins[j])) /
             static_cast<double>(total) +
         0.0;
-    errno = 0;
+    begin_write();
     if (std::fprintf(out, "%d %lf\n", static_cast<int>(table[j].id), share) <
-        0) {
+            0 ||
+        std::ferror(out)) {
       failed = true;
-      write_errno = errno;
+      fault = write_fault();
     }
   }
   if (!failed) {
-    errno = 0;
+    begin_write();
     if (std::fflush(out) != 0) {
       failed = true;
-      write_errno = errno;
+      fault = write_fault();
     }
   }
   if (failed || std::ferror(out)) {
     diagnose_file(diag, "standard output", "cannot write the report: %s",
-                  write_errno ? std::strerror(write_errno) : "write error");
+                  write_fault_reason(fault));
     return EXIT_FAILED;
   }
   return EXIT_OK;

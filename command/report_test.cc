@@ -152,9 +152,11 @@ TEST(Report, TotalOfZeroHasNoShares) {
 // short one left in the buffer until the flush and the long one whose
 // writes fail on the way.
 TEST(Report, FailedWriteIsReported) {
-#ifndef __linux__
-  GTEST_SKIP() << "needs /dev/full";
-#else
+  // Linux has the device, and Wine maps it for a Windows program; Windows
+  // itself has none.
+  std::FILE* probe = std::fopen("/dev/full", "w");
+  if (probe == nullptr) GTEST_SKIP() << "needs /dev/full";
+  std::fclose(probe);
   const std::int32_t sizes[] = {1, MAX_ARMS};
   for (std::int32_t rows : sizes) {
     SCOPED_TRACE(rows);
@@ -175,7 +177,6 @@ TEST(Report, FailedWriteIsReported) {
         slurp(diag));
     std::fclose(diag);
   }
-#endif
 }
 
 }  // namespace

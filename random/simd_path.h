@@ -7,11 +7,12 @@
 #define DRAVEL_RANDOM_SIMD_PATH_H
 
 // GCC and Clang compile single functions for AVX2 with the target
-// attribute. Not on 32-bit Windows: its stack only promises 4-byte
-// alignment, and a spilled 32-byte register there is not worth the risk.
+// attribute. 32-bit Windows promises the stack only 4-byte alignment, but
+// GCC assumes no more there and realigns the frame (and esp,-32 or -64) of
+// any function that keeps a 32- or 64-byte value on it; tests/properties.sh
+// holds the Windows program to that.
 #if defined(__GNUC__) && defined(__SSE2__) && \
-    (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) && \
-    !defined(DRAVEL_PLAIN)
+    (defined(__x86_64__) || defined(__i386__)) && !defined(DRAVEL_PLAIN)
 #define DRAVEL_AVX2_PATH 1
 #define DRAVEL_AVX512_PATH 1
 #endif

@@ -6,17 +6,23 @@
 #include "random/simd_path.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "random/beta_run.h"
 #include "random/leva.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
 #include "tests/support/block_singles.h"
 #include "tests/support/simd_choice.h"
+
+#if defined(DRAVEL_AVX2_PATH)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -172,5 +178,102 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
                                                  : 0.5;
   expect_same_judgement("extremes");
 }
+
+#if defined(DRAVEL_AVX2_PATH)
+// What the processor and the operating system say, asked directly: the
+// feature bits of CPUID leaf 7, and XCR0 for the registers the system
+// saves (ymm: bits 1 and 2; zmm: 5 to 7 as well). Under Wine too, where
+// every test above runs the wide paths only if the build offers them.
+struct Wide {
+  bool avx2, avx512;
+};
+
+Wide cpu_wide() {
+  unsigned a, b, c, d;
+  Wide none = {false, false};
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+    return none;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return none;
+  Wide w;
+  w.avx2 = (xcr0_low & 0x6) == 0x6 && (b & bit_AVX2);
+  w.avx512 = w.avx2 && (xcr0_low & 0xe6) == 0xe6 && (b & bit_AVX512F);
+  return w;
+}
+
+#if defined(__i386__)
+// Calls job with the stack pointer `offset` bytes below a 64-byte
+// boundary, as a caller may leave it: on 32-bit Windows any multiple of 4,
+// on i386 Linux of 16. esi, callee-saved, keeps the caller's stack.
+__attribute__((noinline)) void call_at_offset(void (*job)(), unsigned offset) {
+  __asm__ volatile(
+      "mov %%esp, %%esi\n\t"
+      "and $-64, %%esp\n\t"
+      "sub %1, %%esp\n\t"
+      "call *%0\n\t"
+      "mov %%esi, %%esp"
+      :
+      : "r"(job), "r"(offset)
+      : "eax", "ecx", "edx", "esi", "memory", "cc", "xmm0", "xmm1", "xmm2",
+        "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+}
+
+const int JOB_ARMS = 48;
+const int JOB_RUNS = 40;
+BetaArm job_arms[JOB_ARMS];
+double job_draws[JOB_RUNS * JOB_ARMS];
+
+// Whole blocks, judgements, constants and runs of draws: every function
+// that holds a wide value in its frame.
+void draw_job() {
+  double shapes[2 * JOB_ARMS];
+  std::int32_t at[JOB_ARMS];
+  const double counts[][2] = {{0.5, 0.5},     {1.5, 2.5},     {12.5, 388.5},
+                              {300.5, 9000.5}, {0.5, 10.5},    {41.5, 859.5}};
+  for (int j = 0; j < JOB_ARMS; ++j) {
+    shapes[2 * j] = counts[j % 6][0];
+    shapes[2 * j + 1] = counts[j % 6][1];
+    at[j] = j;
+  }
+  init_genrand(20261221u);
+  beta_arms(shapes, at, JOB_ARMS, job_arms);
+  for (int r = 0; r < JOB_RUNS; ++r)
+    beta_run(job_arms, JOB_ARMS, job_draws + r * JOB_ARMS);
+}
+
+// The wide paths draw the same from a stack at any alignment a caller may
+// leave: the frames that need 32 or 64 bytes realign themselves (a spilled
+// ymm or zmm value on a misaligned slot would fault or be misplaced).
+TEST_F(SimdPath, DrawsAlikeFromAStackAtAnyAlignment) {
+#if defined(_WIN32)
+  const unsigned step = 4;
+#else
+  const unsigned step = 16;
+#endif
+  use_simd(Simd::BASELINE);
+  draw_job();
+  const std::vector<double> expected(job_draws, job_draws + JOB_RUNS * JOB_ARMS);
+  for (Simd path : {Simd::AVX2, Simd::AVX512}) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    for (unsigned offset = 0; offset < 64; offset += step) {
+      SCOPED_TRACE(offset);
+      std::memset(job_draws, 0, sizeof job_draws);
+      call_at_offset(draw_job, offset);
+      EXPECT_EQ(0, std::memcmp(expected.data(), job_draws, sizeof job_draws));
+    }
+  }
+}
+#endif
+
+TEST(SimdChoice, OffersEveryPathTheProcessorHas) {
+  const Wide w = cpu_wide();
+  EXPECT_EQ(w.avx2, simd_path::avx2_available());
+  EXPECT_EQ(w.avx512, simd_path::avx512_available());
+  std::printf("AVX2 %s, AVX-512 %s\n", w.avx2 ? "yes" : "no",
+              w.avx512 ? "yes" : "no");
+}
+#endif
 
 }  // namespace

@@ -28,6 +28,13 @@ export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 # Keep Wine from offering to fetch its .NET and HTML engines.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
+# Wine reads the names on the Linux side (arguments, files) in the
+# locale's character set; only in UTF-8 does a name outside ASCII reach the
+# program, in UTF-16, as the name of the file it is.
+case "$(locale charmap 2>/dev/null)" in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"

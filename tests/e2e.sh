@@ -241,6 +241,27 @@ fi
 run missing -- missing.txt
 expect_failure missing 1 "dravel: missing.txt: No such file or directory"
 
+# Names beyond ASCII open exactly the file so named, each its own table,
+# on Windows too: beyond the ANSI code page (Greek, CJK, an emoji, which is
+# a surrogate pair in UTF-16), beside the names that a best-fit conversion
+# would make of them (Omega.txt, ??.txt). A message shows the name's UTF-8
+# bytes, the same on every build.
+names=('Ωmega.txt' 'Omega.txt' '??.txt' '日本.txt' 'smile😀.txt' 'café.txt'
+       'naïve space.txt')
+for i in "${!names[@]}"; do
+  printf '%d 1 2 1\n' $((900 + i)) >"${names[i]}"
+done
+for i in "${!names[@]}"; do
+  # '?' is no character of a Windows name: that file is only there.
+  ((windows)) && [ "${names[i]}" = '??.txt' ] && continue
+  run "name-$i" -- "${names[i]}"
+  expect_status "name-$i" 0
+  expect_text "name-$i" err ""
+  expect_text "name-$i" out "$((900 + i)) 1.000000"
+done
+run missing-omega -- 'Ωmissing.txt'
+expect_failure missing-omega 1 'dravel: \xce\xa9missing.txt: No such file or directory'
+
 mkdir adir
 run directory -- adir
 if ((windows)); then
@@ -296,18 +317,10 @@ for name in empty blank; do
   expect_text "$name" err ""
 done
 
-# expect_write_failure NAME REASON: the message of a failed write. The
-# Windows runtime under Wine flags the stream's error but gives no errno,
-# so there the program's own fallback reason is right too.
+# expect_write_failure NAME REASON: the message of a failed write, with the
+# system's reason on every build.
 expect_write_failure() {
-  local prefix="dravel: standard output: cannot write the report: "
-  if ((windows)); then
-    checks=$((checks + 1))
-    grep -qxE "$prefix($2|write error)" "$1.err" && [ "$(wc -l <"$1.err")" = 1 ] ||
-      fail "$1: err is not one failed-write message: $(cat "$1.err")"
-  else
-    expect_text "$1" err "$prefix$2"
-  fi
+  expect_text "$1" err "dravel: standard output: cannot write the report: $2"
 }
 
 # Writing fails: a full device, and a reader that leaves early. The report
@@ -331,6 +344,17 @@ checks=$((checks + 1))
 [ "${statuses[0]}" = 1 ] || fail "closed pipe: exit status ${statuses[0]}, expected 1"
 ((windows)) && sed -i 's/\r$//' pipe.err
 expect_write_failure pipe "Broken pipe"
+
+# Standard output closed before the program starts. (Not under qemu,
+# whose own files could take the closed descriptor.)
+if ((native_linux || windows)); then
+  "${prog[@]}" big.txt >&- 2>closed.err
+  echo $? >closed.status
+  ((windows)) && sed -i 's/\r$//' closed.err
+  : >closed.out
+  expect_status closed 1
+  expect_write_failure closed "Bad file descriptor"
+fi
 
 # A file-size limit makes the write fail with its reason, not kill the
 # program by SIGXFSZ halfway through the report.

@@ -69,6 +69,29 @@ check_floating_point() {
   done
 }
 
+# The AVX2 and AVX-512 paths are in the program, and every function that
+# keeps a 32- or 64-byte value in its frame first realigns the stack to that
+# size (and $-32 or $-64, %esp): an i386 stack is promised 16-byte alignment
+# on Linux and only 4 on Windows. The functions are listed in $work/frames.
+wide_frames_realigned() {
+  "$objdump" -d --no-show-raw-insn "$program" >"$work/all.asm" || return 1
+  local ymm zmm
+  ymm=$(grep -c '%ymm' "$work/all.asm")
+  zmm=$(grep -c '%zmm' "$work/all.asm")
+  echo "instructions on ymm: $ymm, on zmm: $zmm"
+  [ "$ymm" -gt 0 ] && [ "$zmm" -gt 0 ] || return 1
+  awk '
+    /^[0-9a-f]+ <.*>:$/ { name = $2; next }
+    /\tand +\$0xffffffe0,%esp/ { if (aligned[name] < 32) aligned[name] = 32 }
+    /\tand +\$0xffffffc0,%esp/ { aligned[name] = 64 }
+    /\(%e[sb]p/ && /%ymm/ { if (needed[name] < 32) needed[name] = 32 }
+    /\(%e[sb]p/ && /%zmm/ { needed[name] = 64 }
+    END { for (f in needed) print f, needed[f], aligned[f] + 0 }
+  ' "$work/all.asm" >"$work/frames"
+  sed 's/^/  frame: /' "$work/frames"
+  [ -s "$work/frames" ] && awk '$3 < $2 { bad = 1 } END { exit bad }' "$work/frames"
+}
+
 # Fused multiply-adds are part of every aarch64 processor, and compilers
 # contract a * b + c into one (a single rounding) unless told not to; the
 # x86 builds never form them. One seed gives one report on every build only
@@ -106,6 +129,7 @@ linux64 | linux32 | linux-arm64)
     check "does not call the 32-bit time" bash -c "! grep -qx time '$work/imports'"
     check "opens files with 64-bit offsets (fopen64)" grep -qx fopen64 "$work/imports"
     check_floating_point "" 8_IO_FILES7_
+    check "wide paths present; frames with ymm or zmm values realigned" wide_frames_realigned
   fi
   if [ "$kind" = linux-arm64 ]; then
     check "no fused multiply-add instructions" no_fused_multiply_add
@@ -141,6 +165,12 @@ windows)
   check "reads the clock with _time64" grep -qx _time64 "$work/imports"
   check "does not call _time32 or the old time" \
     bash -c "! grep -Eqx '_time32|time' '$work/imports'"
+  # Names beyond the ANSI code page: the file opened by its wide name, never
+  # by a narrow one. (The runtime's start-up imports the wide and the
+  # narrow arguments alike, so the imports cannot tell which main it is.)
+  check "opens files by their wide names (_wfopen)" grep -qx _wfopen "$work/imports"
+  check "does not open files by narrow names (fopen)" \
+    bash -c "! grep -Eqx '_?fopen(_s)?' '$work/imports'"
 
   check "stack reserve 16 MiB (0x1000000)" \
     grep -Eq '^SizeOfStackReserve\s+0*1000000$' "$work/private"
@@ -158,6 +188,7 @@ windows)
 
   # i686 Windows symbols carry a leading underscore.
   check_floating_point _ 6_iobufS7_
+  check "wide paths present; frames with ymm or zmm values realigned" wide_frames_realigned
 
   "${runner[@]}" "$program" "$table" >"$work/report"
   lines=$(wc -l <"$work/report")
