@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,14 +223,43 @@ TEST(Allocate, DuplicateIdsAreSeparateArms) {
   }
 }
 
-TEST(Allocate, AllWeightsZeroHasNoShares) {
-  const Outcome r = run_table(SEED, "1 5 10 0\n2 7 10 0\n");
-  EXPECT_EQ(EXIT_FAILED, r.status);
-  EXPECT_EQ("", r.out);
-  EXPECT_EQ(std::string("dravel: ") + TABLE_FILE +
-                ": no shares: the weighted win fractions sum to 0 (every "
-                "weight is 0, or positive and negative ones cancel)\n",
-            r.diag);
+// Weights do not enter the draws, so the wins of one seed's rounds give
+// weights whose weighted wins cancel exactly in a run of that seed.
+std::string cancelling_table() {
+  init_genrand(SEED);
+  g_table[0] = {1, 5, 10, 1};
+  g_table[1] = {2, 5, 10, 1};
+  g_wins[0] = g_wins[1] = 0;
+  run_rounds(g_table, 2, g_wins);
+  EXPECT_GT(g_wins[0], 0);
+  EXPECT_GT(g_wins[1], 0);
+  return "1 5 10 " + std::to_string(g_wins[1]) + "\n2 5 10 -" +
+         std::to_string(g_wins[0]) + "\n";
+}
+
+TEST(Allocate, NoSharesNamesTheCause) {
+  const struct {
+    std::string table;
+    const char* cause;
+  } cases[] = {
+      {"1 5 10 0\n2 7 10 0\n", "every weight is 0"},
+      // The weighted arm never wins against one of 1000 successes in 1000.
+      {"1 1000 1000 0\n2 0 1000 5\n",
+       "no arm with a non-zero weight won a round"},
+      {"1 1000 1000 0\n2 0 1000 -3\n3 0 1000 7\n",
+       "no arm with a non-zero weight won a round"},
+      {cancelling_table(),
+       "the weighted wins of positive and negative weights cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Outcome r = run_table(SEED, c.table);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(std::string("dravel: ") + TABLE_FILE + ": no shares: " +
+                  c.cause + "\n",
+              r.diag);
+  }
 }
 
 TEST(Allocate, EmptyTablePrintsNothing) {
@@ -291,6 +321,26 @@ TEST(Allocate, MissingFileIsNamed) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ(c.diag, r.diag);
   }
+}
+
+// A directory named like an option gets the hint too: Linux opens it and
+// fails at the first read, Windows refuses to open it.
+TEST(Allocate, DirectoryLikeAnOptionHasTheHint) {
+  const char* const path = "-allocate_test_dir";
+  std::filesystem::remove(path);
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  const Outcome r = run_path(SEED, path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(EXIT_FAILED, r.status);
+  EXPECT_EQ("", r.out);
+  const std::string prefix = std::string("dravel: ") + path + ": ";
+  const std::string hint = " (dravel takes no options; usage: dravel TABLE)\n";
+  ASSERT_GT(r.diag.size(), prefix.size() + hint.size());
+  EXPECT_EQ(prefix, r.diag.substr(0, prefix.size()));
+  EXPECT_EQ(hint, r.diag.substr(r.diag.size() - hint.size()));
+#ifdef __linux__
+  EXPECT_EQ(prefix + "Is a directory" + hint, r.diag);
+#endif
 }
 
 // A table whose line ends are lone CRs names the right line, and its path

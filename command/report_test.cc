@@ -39,10 +39,6 @@ void set_arm(int j, std::int32_t id, std::int32_t weight, std::int32_t wins) {
   g_wins[j] = wins;
 }
 
-const std::string NO_SHARES =
-    "dravel: t.txt: no shares: the weighted win fractions sum to 0 (every "
-    "weight is 0, or positive and negative ones cancel)\n";
-
 TEST(Weigh, WeightsWinsAndSumsThemExactlyWithTheirSigns) {
   set_arm(0, 1, 2, 2500);
   set_arm(1, 2, -4, 1250);
@@ -120,20 +116,32 @@ TEST(Report, PrintsEachArmsShareInTableOrder) {
   }
 }
 
-TEST(Report, TotalOfZeroHasNoShares) {
+// The message names the cause, told from the integer weighted wins.
+TEST(Report, TotalOfZeroHasNoSharesAndNamesTheCause) {
+  const std::string every_weight_zero = "every weight is 0";
+  const std::string none_won = "no arm with a non-zero weight won a round";
+  const std::string cancel =
+      "the weighted wins of positive and negative weights cancel";
   struct Case {
     std::int32_t weights[3];
     std::int32_t wins[3];
+    const std::string* cause;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1000, 2000, 2000}},
-      {{1, 1, -1}, {1250, 1250, 2500}},
-      {{5, -2, -3}, {625, 625, 625}},
+      {{0, 0, 0}, {1000, 2000, 2000}, &every_weight_zero},
+      {{0, 0, 0}, {5000, 0, 0}, &every_weight_zero},
+      // Weighted arms that never won, of either sign and at the limits.
+      {{0, 5, 0}, {4000, 0, 1000}, &none_won},
+      {{0, 4, -4}, {5000, 0, 0}, &none_won},
+      {{-2147483648, 0, 2147483647}, {0, 5000, 0}, &none_won},
+      {{1, 1, -1}, {1250, 1250, 2500}, &cancel},
+      {{5, -2, -3}, {625, 625, 625}, &cancel},
       // In doubles, 10 * 0.61 + 2 * 0.1148 - 23 * 0.2752 is not 0, and
       // the shares came out near 1e15.
-      {{-23, 10, 2}, {1376, 3050, 574}},
-      // Wins of none of the weighted arms.
-      {{0, 4, -4}, {5000, 0, 0}},
+      {{-23, 10, 2}, {1376, 3050, 574}, &cancel},
+      // A weight of 0 beside the ones that cancel, and one that never won.
+      {{0, 3, -1}, {2000, 1000, 3000}, &cancel},
+      {{7, 2147483647, -2147483647}, {0, 2500, 2500}, &cancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weights[0] << " " << c.weights[1]
@@ -144,7 +152,7 @@ TEST(Report, TotalOfZeroHasNoShares) {
     const Printed p = print_report("t.txt", 3, total);
     EXPECT_EQ(EXIT_FAILED, p.status);
     EXPECT_EQ("", p.out);
-    EXPECT_EQ(NO_SHARES, p.diag);
+    EXPECT_EQ("dravel: t.txt: no shares: " + *c.cause + "\n", p.diag);
   }
 }
 
