@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,7 +19,23 @@
 #include "gtest/gtest.h"
 #include "tests/support/file_text.h"
 
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// <filesystem> does not link in the static mingw build.
+#ifdef _WIN32
+int make_directory(const char* path) { return _mkdir(path); }
+int remove_directory(const char* path) { return _rmdir(path); }
+#else
+int make_directory(const char* path) { return mkdir(path, 0700); }
+int remove_directory(const char* path) { return rmdir(path); }
+#endif
 
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
@@ -327,10 +342,10 @@ TEST(Allocate, MissingFileIsNamed) {
 // fails at the first read, Windows refuses to open it.
 TEST(Allocate, DirectoryLikeAnOptionHasTheHint) {
   const char* const path = "-allocate_test_dir";
-  std::filesystem::remove(path);
-  ASSERT_TRUE(std::filesystem::create_directory(path));
+  remove_directory(path);
+  ASSERT_EQ(0, make_directory(path));
   const Outcome r = run_path(SEED, path);
-  std::filesystem::remove(path);
+  remove_directory(path);
   EXPECT_EQ(EXIT_FAILED, r.status);
   EXPECT_EQ("", r.out);
   const std::string prefix = std::string("dravel: ") + path + ": ";
