@@ -133,7 +133,8 @@ void quote(const Token& t, char out[QUOTE_SIZE]) {
     n = put_ellipsis(out, n);
     unsigned char last[QUOTE_TAIL];
     const std::int64_t from = faulty_byte(t) - QUOTE_TAIL + 1;
-    for (int k = 0; k < QUOTE_TAIL; ++k) last[k] = t.tail[(from + k) % QUOTE_TAIL];
+    for (int k = 0; k < QUOTE_TAIL; ++k)
+      last[k] = t.tail[(from + k) % QUOTE_TAIL];
     n = put_literal(last, QUOTE_TAIL, out, n);
     goes_on = t.goes_on;
   }
