@@ -18,6 +18,9 @@ const int QUOTE_BYTES = 32;
 // the quote shows both where the token starts and why it is wrong.
 const int QUOTE_HEAD = 16;
 const int QUOTE_TAIL = QUOTE_BYTES - QUOTE_HEAD;
+// The tail is a ring indexed by the low bits of the offset.
+const std::int64_t TAIL_MASK = QUOTE_TAIL - 1;
+static_assert((QUOTE_TAIL & TAIL_MASK) == 0, "QUOTE_TAIL is a power of 2");
 // The quote at its longest: every byte as \xHH, two pairs of quotes and
 // two "...", and the terminator.
 const int QUOTE_SIZE = QUOTE_BYTES * 4 + 4 + 6 + 1;
@@ -34,7 +37,7 @@ struct Token {
   // Bytes taken into the verdict so far.
   std::int64_t length;
   unsigned char head[QUOTE_BYTES];
-  // The last QUOTE_TAIL bytes taken, each at its offset modulo QUOTE_TAIL.
+  // The last QUOTE_TAIL bytes taken, each at its offset & TAIL_MASK.
   unsigned char tail[QUOTE_TAIL];
   bool negative;
   bool has_digit;
@@ -134,7 +137,7 @@ void quote(const Token& t, char out[QUOTE_SIZE]) {
     unsigned char last[QUOTE_TAIL];
     const std::int64_t from = faulty_byte(t) - QUOTE_TAIL + 1;
     for (int k = 0; k < QUOTE_TAIL; ++k)
-      last[k] = t.tail[(from + k) % QUOTE_TAIL];
+      last[k] = t.tail[(from + k) & TAIL_MASK];
     n = put_literal(last, QUOTE_TAIL, out, n);
     goes_on = t.goes_on;
   }
@@ -203,7 +206,7 @@ int end_token(Reader& r) {
 void take_token_byte(Token& t, unsigned char c) {
   const std::int64_t at = t.length++;
   if (at < QUOTE_BYTES) t.head[at] = c;
-  t.tail[at % QUOTE_TAIL] = c;
+  t.tail[at & TAIL_MASK] = c;
   if (t.malformed_at != NOWHERE) return;
   if (c >= '0' && c <= '9') {
     t.has_digit = true;
@@ -218,6 +221,21 @@ void take_token_byte(Token& t, unsigned char c) {
   }
 }
 
+// Every field but the quote's bytes, which are written before they are read:
+// clearing those too cost a quarter of the reading of a table of short
+// tokens.
+void start_token(Token& t, std::int64_t line) {
+  t.line = line;
+  t.length = 0;
+  t.negative = false;
+  t.has_digit = false;
+  t.magnitude = 0;
+  t.malformed_at = NOWHERE;
+  t.overflow_at = NOWHERE;
+  t.settled = false;
+  t.goes_on = false;
+}
+
 int take_byte(Reader& r, unsigned char c) {
   const bool after_cr = r.after_cr;
   r.after_cr = c == '\r';
@@ -229,11 +247,7 @@ int take_byte(Reader& r, unsigned char c) {
   }
   if (!r.in_token) {
     r.in_token = true;
-    Token fresh = {};
-    fresh.line = r.line;
-    fresh.malformed_at = NOWHERE;
-    fresh.overflow_at = NOWHERE;
-    r.token = fresh;
+    start_token(r.token, r.line);
   }
   Token& t = r.token;
   if (t.settled) {
