@@ -221,9 +221,8 @@ void take_token_byte(Token& t, unsigned char c) {
   }
 }
 
-// Every field but the quote's bytes, which are written before they are read:
-// clearing those too cost a quarter of the reading of a table of short
-// tokens.
+// Every field but the quote's bytes, which are written before they are
+// read: a table is mostly short tokens, and each starts with a few stores.
 void start_token(Token& t, std::int64_t line) {
   t.line = line;
   t.length = 0;
