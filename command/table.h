@@ -13,9 +13,9 @@
 // diagnostic naming path to diag: a bad token, an integer outside 32 bits,
 // a record cut short, impossible counts, more than MAX_ARMS records, or a
 // read error. Nothing is drawn from the generator. Messages number the
-// input's first line first_line, and count on from it in 64 bits on every
-// build; a caller other than the program's own (a test of the count past
-// 2^31 and 2^32 lines) may start it elsewhere.
+// input's first line first_line and count on from it in 64 bits on every
+// build. The program reads a file from its start; the tests start near
+// 2^31 and 2^32 to check the carry without gigabytes of input.
 int read_table(std::FILE* in, const char* path, ArmRow table[],
                std::int32_t wins[], std::int32_t* row_count,
                std::FILE* diag, std::int64_t first_line = 1);
