@@ -30,7 +30,7 @@ cd "$work" || exit 1
 QUICK_SECONDS=60
 FULL_SECONDS=${DRAVEL_FULL_TABLE_SECONDS:-600}
 # The longest message a rejected token can produce: prefix, path, text and a
-# quote of 32 bytes escaped at 4 bytes each.
+# quote of 32 bytes escaped at 4 bytes each, in two literals with their dots.
 MESSAGE_BYTES=320
 passed=0
 failed=0
