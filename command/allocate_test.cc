@@ -41,6 +41,8 @@ ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
 
 const char* const TABLE_FILE = "allocate_test_table.txt";
+const char* const OUT_FILE = "allocate_test_out.tmp";
+const char* const DIAG_FILE = "allocate_test_diag.tmp";
 
 struct Outcome {
   int status;
@@ -49,16 +51,16 @@ struct Outcome {
 };
 
 Outcome run_path(unsigned long seed, const char* path) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* diag = std::tmpfile();
-  Outcome r = {-1, "", "tmpfile failed"};
+  std::FILE* out = open_scratch(OUT_FILE);
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  Outcome r = {-1, "", "cannot create the scratch files"};
   if (out == nullptr || diag == nullptr) return r;
   init_genrand(seed);
   r.status = allocate(path, g_table, g_wins, out, diag);
   r.out = slurp(out);
   r.diag = slurp(diag);
-  std::fclose(out);
-  std::fclose(diag);
+  close_scratch(out, OUT_FILE);
+  close_scratch(diag, DIAG_FILE);
   return r;
 }
 

@@ -14,6 +14,9 @@ namespace {
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
 
+const char* const OUT_FILE = "report_test_out.tmp";
+const char* const DIAG_FILE = "report_test_diag.tmp";
+
 struct Printed {
   int status;
   std::string out;
@@ -22,15 +25,15 @@ struct Printed {
 
 Printed print_report(const char* path, std::int32_t rows,
                      std::int64_t total) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* diag = std::tmpfile();
-  Printed p = {-1, "tmpfile failed", ""};
+  std::FILE* out = open_scratch(OUT_FILE);
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  Printed p = {-1, "cannot create the scratch files", ""};
   if (out == nullptr || diag == nullptr) return p;
   p.status = report(path, g_table, g_wins, rows, total, out, diag);
   p.out = slurp(out);
   p.diag = slurp(diag);
-  std::fclose(out);
-  std::fclose(diag);
+  close_scratch(out, OUT_FILE);
+  close_scratch(diag, DIAG_FILE);
   return p;
 }
 

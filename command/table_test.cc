@@ -24,10 +24,13 @@ struct ReadResult {
   std::string diag;
 };
 
+const char* const INPUT_FILE = "table_test_input.tmp";
+const char* const DIAG_FILE = "table_test_diag.tmp";
+
 ReadResult read_from(std::FILE* in, const char* path = PATH,
                      std::int64_t first_line = 1) {
-  std::FILE* diag = std::tmpfile();
-  if (diag == nullptr) return {-1, -1, "tmpfile failed"};
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  if (diag == nullptr) return {-1, -1, "cannot create the diagnostic file"};
   // Stale rows and wins from an earlier read must not show through.
   for (std::int32_t j = 0; j < MAX_ARMS; ++j) {
     g_table[j] = {-99, -99, -99, -99};
@@ -37,18 +40,18 @@ ReadResult read_from(std::FILE* in, const char* path = PATH,
   r.rows = -1;
   r.status = read_table(in, path, g_table, g_wins, &r.rows, diag, first_line);
   r.diag = slurp(diag);
-  std::fclose(diag);
+  close_scratch(diag, DIAG_FILE);
   return r;
 }
 
 // The reader as it meets a file: the bytes come back through a real FILE*.
 ReadResult read_bytes(const std::string& bytes, std::int64_t first_line = 1) {
-  std::FILE* in = std::tmpfile();
-  if (in == nullptr) return {-1, -1, "tmpfile failed"};
+  std::FILE* in = open_scratch(INPUT_FILE);
+  if (in == nullptr) return {-1, -1, "cannot create the input file"};
   std::fwrite(bytes.data(), 1, bytes.size(), in);
   std::rewind(in);
   ReadResult r = read_from(in, PATH, first_line);
-  std::fclose(in);
+  close_scratch(in, INPUT_FILE);
   return r;
 }
 
@@ -349,13 +352,13 @@ TEST(ReadTable, StopsReadingAtABadTokenOnceItsQuoteIsComplete) {
   };
   for (const Rejection& c : cases) {
     SCOPED_TRACE(escape_for_trace(c.input));
-    std::FILE* in = std::tmpfile();
+    std::FILE* in = open_scratch(INPUT_FILE);
     ASSERT_NE(nullptr, in);
     std::fwrite(c.input.data(), 1, c.input.size(), in);
     std::rewind(in);
     const ReadResult r = read_from(in);
     const long position = std::ftell(in);
-    std::fclose(in);
+    close_scratch(in, INPUT_FILE);
     EXPECT_EQ(EXIT_FAILED, r.status);
     EXPECT_EQ(at(c.line, c.message), r.diag);
     EXPECT_LE(position, 1 << 16);
