@@ -3,26 +3,18 @@
 #include <cerrno>
 #include <cstring>
 
-#include "command/diagnostic.h"
 #include "command/exit_status.h"
 #include "command/open_table.h"
 #include "command/report.h"
 #include "command/rounds.h"
 #include "command/table.h"
-#include "command/usage.h"
+#include "command/unreadable.h"
 
 int allocate(const char* path, ArmRow table[], std::int32_t wins[],
              std::FILE* out, std::FILE* diag) {
   std::FILE* in = open_table(path);
   if (in == nullptr) {
-    const char* reason = std::strerror(errno);
-    // `dravel --help` should not leave the user wondering which file is
-    // meant; a file of that name would still have been read as a table.
-    if (path[0] == '-')
-      diagnose_file(diag, path, "%s (dravel takes no options; %s)", reason,
-                    USAGE);
-    else
-      diagnose_file(diag, path, "%s", reason);
+    diagnose_unreadable(diag, path, std::strerror(errno));
     return EXIT_FAILED;
   }
   std::int32_t row_count = 0;

@@ -19,12 +19,30 @@
 #include "gtest/gtest.h"
 #include "tests/support/file_text.h"
 
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// <filesystem> does not link in the static mingw build.
+#ifdef _WIN32
+int make_directory(const char* path) { return _mkdir(path); }
+int remove_directory(const char* path) { return _rmdir(path); }
+#else
+int make_directory(const char* path) { return mkdir(path, 0700); }
+int remove_directory(const char* path) { return rmdir(path); }
+#endif
 
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
 
 const char* const TABLE_FILE = "allocate_test_table.txt";
+const char* const OUT_FILE = "allocate_test_out.tmp";
+const char* const DIAG_FILE = "allocate_test_diag.tmp";
 
 struct Outcome {
   int status;
@@ -33,16 +51,16 @@ struct Outcome {
 };
 
 Outcome run_path(unsigned long seed, const char* path) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* diag = std::tmpfile();
-  Outcome r = {-1, "", "tmpfile failed"};
+  std::FILE* out = open_scratch(OUT_FILE);
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  Outcome r = {-1, "", "cannot create the scratch files"};
   if (out == nullptr || diag == nullptr) return r;
   init_genrand(seed);
   r.status = allocate(path, g_table, g_wins, out, diag);
   r.out = slurp(out);
   r.diag = slurp(diag);
-  std::fclose(out);
-  std::fclose(diag);
+  close_scratch(out, OUT_FILE);
+  close_scratch(diag, DIAG_FILE);
   return r;
 }
 
@@ -182,8 +200,9 @@ TEST(Allocate, SharesSumToOne) {
   const char* const tables[] = {
       "1 1 2 1\n2 1 2 1\n",
       "1 10 20 1\n2 11 20 2\n3 9 20 3\n",
-      "1 0 0 5\n2 0 10 5\n3 10 10 5\n4 3 7 1\n5 100 1000 9\n6 1 1 2\n"
-      "7 2 3 4\n8 40 90 1\n9 0 1 1\n10 5 5 3\n",
+      // One table over two lines of source.
+      ("1 0 0 5\n2 0 10 5\n3 10 10 5\n4 3 7 1\n5 100 1000 9\n6 1 1 2\n"
+       "7 2 3 4\n8 40 90 1\n9 0 1 1\n10 5 5 3\n"),
       // Negative weights with a positive total.
       "1 30 60 4\n2 30 60 -1\n3 20 60 2\n",
   };
@@ -222,14 +241,43 @@ TEST(Allocate, DuplicateIdsAreSeparateArms) {
   }
 }
 
-TEST(Allocate, AllWeightsZeroHasNoShares) {
-  const Outcome r = run_table(SEED, "1 5 10 0\n2 7 10 0\n");
-  EXPECT_EQ(EXIT_FAILED, r.status);
-  EXPECT_EQ("", r.out);
-  EXPECT_EQ(std::string("dravel: ") + TABLE_FILE +
-                ": no shares: the weighted win fractions sum to 0 (every "
-                "weight is 0, or positive and negative ones cancel)\n",
-            r.diag);
+// Weights do not enter the draws, so the wins of one seed's rounds give
+// weights whose weighted wins cancel exactly in a run of that seed.
+std::string cancelling_table() {
+  init_genrand(SEED);
+  g_table[0] = {1, 5, 10, 1};
+  g_table[1] = {2, 5, 10, 1};
+  g_wins[0] = g_wins[1] = 0;
+  run_rounds(g_table, 2, g_wins);
+  EXPECT_GT(g_wins[0], 0);
+  EXPECT_GT(g_wins[1], 0);
+  return "1 5 10 " + std::to_string(g_wins[1]) + "\n2 5 10 -" +
+         std::to_string(g_wins[0]) + "\n";
+}
+
+TEST(Allocate, NoSharesNamesTheCause) {
+  const struct {
+    std::string table;
+    const char* cause;
+  } cases[] = {
+      {"1 5 10 0\n2 7 10 0\n", "every weight is 0"},
+      // The weighted arm never wins against one of 1000 successes in 1000.
+      {"1 1000 1000 0\n2 0 1000 5\n",
+       "no arm with a non-zero weight won a round"},
+      {"1 1000 1000 0\n2 0 1000 -3\n3 0 1000 7\n",
+       "no arm with a non-zero weight won a round"},
+      {cancelling_table(),
+       "the weighted wins of positive and negative weights cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Outcome r = run_table(SEED, c.table);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(std::string("dravel: ") + TABLE_FILE + ": no shares: " +
+                  c.cause + "\n",
+              r.diag);
+  }
 }
 
 TEST(Allocate, EmptyTablePrintsNothing) {
@@ -291,6 +339,26 @@ TEST(Allocate, MissingFileIsNamed) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ(c.diag, r.diag);
   }
+}
+
+// A directory named like an option gets the hint too: Linux opens it and
+// fails at the first read, Windows refuses to open it.
+TEST(Allocate, DirectoryLikeAnOptionHasTheHint) {
+  const char* const path = "-allocate_test_dir";
+  remove_directory(path);
+  ASSERT_EQ(0, make_directory(path));
+  const Outcome r = run_path(SEED, path);
+  remove_directory(path);
+  EXPECT_EQ(EXIT_FAILED, r.status);
+  EXPECT_EQ("", r.out);
+  const std::string prefix = std::string("dravel: ") + path + ": ";
+  const std::string hint = " (dravel takes no options; usage: dravel TABLE)\n";
+  ASSERT_GT(r.diag.size(), prefix.size() + hint.size());
+  EXPECT_EQ(prefix, r.diag.substr(0, prefix.size()));
+  EXPECT_EQ(hint, r.diag.substr(r.diag.size() - hint.size()));
+#ifdef __linux__
+  EXPECT_EQ(prefix + "Is a directory" + hint, r.diag);
+#endif
 }
 
 // A table whose line ends are lone CRs names the right line, and its path

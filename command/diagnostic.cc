@@ -1,5 +1,6 @@
 #include "command/diagnostic.h"
 
+#include <cinttypes>
 #include <cstdarg>
 
 #include "command/printable.h"
@@ -7,13 +8,13 @@
 namespace {
 
 // No line number for a message about the file as a whole.
-const long WHOLE_FILE = 0;
+const std::int64_t WHOLE_FILE = 0;
 
-void diagnose(std::FILE* diag, const char* path, long line,
+void diagnose(std::FILE* diag, const char* path, std::int64_t line,
               const char* format, va_list args) {
   std::fputs("dravel: ", diag);
   put_printable(diag, path);
-  if (line != WHOLE_FILE) std::fprintf(diag, ":%ld", line);
+  if (line != WHOLE_FILE) std::fprintf(diag, ":%" PRId64, line);
   std::fputs(": ", diag);
   std::vfprintf(diag, format, args);
   std::fputc('\n', diag);
@@ -21,7 +22,7 @@ void diagnose(std::FILE* diag, const char* path, long line,
 
 }  // namespace
 
-void diagnose_at(std::FILE* diag, const char* path, long line,
+void diagnose_at(std::FILE* diag, const char* path, std::int64_t line,
                  const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -4,6 +4,7 @@
 #ifndef DRAVEL_COMMAND_DIAGNOSTIC_H
 #define DRAVEL_COMMAND_DIAGNOSTIC_H
 
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__GNUC__)
@@ -12,8 +13,8 @@
 #define DRAVEL_PRINTF(fmt, args)
 #endif
 
-// "dravel: PATH:LINE: ..."
-void diagnose_at(std::FILE* diag, const char* path, long line,
+// "dravel: PATH:LINE: ..."; line counts from 1.
+void diagnose_at(std::FILE* diag, const char* path, std::int64_t line,
                  const char* format, ...) DRAVEL_PRINTF(4, 5);
 
 // "dravel: PATH: ..."

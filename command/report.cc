@@ -18,13 +18,31 @@ std::int64_t weigh(const ArmRow table[], const std::int32_t wins[],
   return total;
 }
 
+namespace {
+
+// Why the weighted wins sum to 0, told from the exact integers. With a
+// total of 0, one weighted win that is not 0 has others of the other sign
+// beside it.
+const char* no_shares_cause(const ArmRow table[], const std::int32_t wins[],
+                            std::int32_t row_count) {
+  bool weighted = false;
+  for (std::int32_t j = 0; j < row_count; ++j) {
+    if (weighted_wins(table[j], wins[j]) != 0)
+      return "the weighted wins of positive and negative weights cancel";
+    if (table[j].weight != 0) weighted = true;
+  }
+  return weighted ? "no arm with a non-zero weight won a round"
+                  : "every weight is 0";
+}
+
+}  // namespace
+
 int report(const char* path, const ArmRow table[], const std::int32_t wins[],
            std::int32_t row_count, std::int64_t total, std::FILE* out,
            std::FILE* diag) {
   if (row_count > 0 && total == 0) {
-    diagnose_file(diag, path,
-                  "no shares: the weighted win fractions sum to 0 (every "
-                  "weight is 0, or positive and negative ones cancel)");
+    diagnose_file(diag, path, "no shares: %s",
+                  no_shares_cause(table, wins, row_count));
     return EXIT_FAILED;
   }
   // The reason is taken where the write fails: a long report fails inside

@@ -20,8 +20,10 @@ std::int64_t weigh(const ArmRow table[], const std::int32_t wins[],
                    std::int32_t row_count);
 
 // Prints "id share" per arm with "%d %lf\n", share = weighted_wins / total.
-// A total of 0 with rows to print has no shares: one diagnostic naming path,
-// nothing printed. A failed write is reported too. Returns an exit status.
+// A total of 0 with rows to print has no shares: one diagnostic naming path
+// and the cause (every weight 0, no weighted arm winning, or weighted wins
+// that cancel), nothing printed. A failed write is reported too. Returns an
+// exit status.
 int report(const char* path, const ArmRow table[], const std::int32_t wins[],
            std::int32_t row_count, std::int64_t total, std::FILE* out,
            std::FILE* diag);

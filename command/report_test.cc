@@ -14,6 +14,9 @@ namespace {
 ArmRow g_table[MAX_ARMS];
 std::int32_t g_wins[MAX_ARMS];
 
+const char* const OUT_FILE = "report_test_out.tmp";
+const char* const DIAG_FILE = "report_test_diag.tmp";
+
 struct Printed {
   int status;
   std::string out;
@@ -22,15 +25,15 @@ struct Printed {
 
 Printed print_report(const char* path, std::int32_t rows,
                      std::int64_t total) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* diag = std::tmpfile();
-  Printed p = {-1, "tmpfile failed", ""};
+  std::FILE* out = open_scratch(OUT_FILE);
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  Printed p = {-1, "cannot create the scratch files", ""};
   if (out == nullptr || diag == nullptr) return p;
   p.status = report(path, g_table, g_wins, rows, total, out, diag);
   p.out = slurp(out);
   p.diag = slurp(diag);
-  std::fclose(out);
-  std::fclose(diag);
+  close_scratch(out, OUT_FILE);
+  close_scratch(diag, DIAG_FILE);
   return p;
 }
 
@@ -38,10 +41,6 @@ void set_arm(int j, std::int32_t id, std::int32_t weight, std::int32_t wins) {
   g_table[j] = {id, 0, 0, weight};
   g_wins[j] = wins;
 }
-
-const std::string NO_SHARES =
-    "dravel: t.txt: no shares: the weighted win fractions sum to 0 (every "
-    "weight is 0, or positive and negative ones cancel)\n";
 
 TEST(Weigh, WeightsWinsAndSumsThemExactlyWithTheirSigns) {
   set_arm(0, 1, 2, 2500);
@@ -120,20 +119,32 @@ TEST(Report, PrintsEachArmsShareInTableOrder) {
   }
 }
 
-TEST(Report, TotalOfZeroHasNoShares) {
+// The message names the cause, told from the integer weighted wins.
+TEST(Report, TotalOfZeroHasNoSharesAndNamesTheCause) {
+  const std::string every_weight_zero = "every weight is 0";
+  const std::string none_won = "no arm with a non-zero weight won a round";
+  const std::string cancel =
+      "the weighted wins of positive and negative weights cancel";
   struct Case {
     std::int32_t weights[3];
     std::int32_t wins[3];
+    const std::string* cause;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1000, 2000, 2000}},
-      {{1, 1, -1}, {1250, 1250, 2500}},
-      {{5, -2, -3}, {625, 625, 625}},
+      {{0, 0, 0}, {1000, 2000, 2000}, &every_weight_zero},
+      {{0, 0, 0}, {5000, 0, 0}, &every_weight_zero},
+      // Weighted arms that never won, of either sign and at the limits.
+      {{0, 5, 0}, {4000, 0, 1000}, &none_won},
+      {{0, 4, -4}, {5000, 0, 0}, &none_won},
+      {{-2147483648, 0, 2147483647}, {0, 5000, 0}, &none_won},
+      {{1, 1, -1}, {1250, 1250, 2500}, &cancel},
+      {{5, -2, -3}, {625, 625, 625}, &cancel},
       // In doubles, 10 * 0.61 + 2 * 0.1148 - 23 * 0.2752 is not 0, and
       // the shares came out near 1e15.
-      {{-23, 10, 2}, {1376, 3050, 574}},
-      // Wins of none of the weighted arms.
-      {{0, 4, -4}, {5000, 0, 0}},
+      {{-23, 10, 2}, {1376, 3050, 574}, &cancel},
+      // A weight of 0 beside the ones that cancel, and one that never won.
+      {{0, 3, -1}, {2000, 1000, 3000}, &cancel},
+      {{7, 2147483647, -2147483647}, {0, 2500, 2500}, &cancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weights[0] << " " << c.weights[1]
@@ -144,7 +155,7 @@ TEST(Report, TotalOfZeroHasNoShares) {
     const Printed p = print_report("t.txt", 3, total);
     EXPECT_EQ(EXIT_FAILED, p.status);
     EXPECT_EQ("", p.out);
-    EXPECT_EQ(NO_SHARES, p.diag);
+    EXPECT_EQ("dravel: t.txt: no shares: " + *c.cause + "\n", p.diag);
   }
 }
 

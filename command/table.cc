@@ -7,28 +7,53 @@
 #include "command/diagnostic.h"
 #include "command/limits.h"
 #include "command/printable.h"
+#include "command/unreadable.h"
 
 namespace {
 
-// How much of a bad token its message quotes; longer ones end in "...".
+// How many of a bad token's bytes its message quotes at most.
 const int QUOTE_BYTES = 32;
+// A token whose fault lies past its first QUOTE_BYTES bytes is quoted by
+// this many of its first bytes and the rest up to the faulty one, so that
+// the quote shows both where the token starts and why it is wrong.
+const int QUOTE_HEAD = 16;
+const int QUOTE_TAIL = QUOTE_BYTES - QUOTE_HEAD;
+// The tail is a ring indexed by the low bits of the offset.
+const std::int64_t TAIL_MASK = QUOTE_TAIL - 1;
+static_assert((QUOTE_TAIL & TAIL_MASK) == 0, "QUOTE_TAIL is a power of 2");
+// The quote at its longest: every byte as \xHH, two pairs of quotes and
+// two "...", and the terminator.
+const int QUOTE_SIZE = QUOTE_BYTES * 4 + 4 + 6 + 1;
 const int FIELDS = 4;
 // Magnitudes are saturated just past the widest one an int32 can hold, so a
 // token of megabytes of digits neither overflows nor costs more than a step.
 const std::int64_t MAGNITUDE_CAP = 2147483649LL;
+const std::int64_t NOWHERE = -1;
 
+// Offsets and line numbers are 64-bit on every build: a 32-bit long would
+// wrap past 2^31 lines of a table that is merely long, not hostile.
 struct Token {
-  long line;
-  long length;
+  std::int64_t line;
+  // Bytes taken into the verdict so far.
+  std::int64_t length;
   unsigned char head[QUOTE_BYTES];
+  // The last QUOTE_TAIL bytes taken, each at its offset & TAIL_MASK.
+  unsigned char tail[QUOTE_TAIL];
   bool negative;
-  bool malformed;
   bool has_digit;
   std::int64_t magnitude;
+  // The first byte that is neither a digit nor a leading sign, and the
+  // digit that took the magnitude past the limit: NOWHERE until then.
+  std::int64_t malformed_at;
+  std::int64_t overflow_at;
+  // The verdict is in and the faulty byte was the last taken; the next
+  // byte only tells whether the token goes on past the quote.
+  bool settled;
+  bool goes_on;
 };
 
 struct Record {
-  long line;
+  std::int64_t line;
   int fields;
   std::int32_t value[FIELDS];
 };
@@ -39,7 +64,7 @@ struct Reader {
   ArmRow* table;
   std::int32_t* wins;
   std::int32_t* row_count;
-  long line;
+  std::int64_t line;
   // The last byte was a CR: an LF now ends no further line.
   bool after_cr;
   bool in_token;
@@ -53,16 +78,30 @@ bool is_space(unsigned char c) {
          c == '\r';
 }
 
-// Writes the token's head as a C string literal: printable ASCII as is,
-// everything else (NUL, escapes, bytes of UTF-8 or UTF-16) as \xHH, so a
-// hostile token cannot reach the terminal raw; the quote and the backslash
-// escaped, so that the literal reads back as the token.
-void quote(const Token& t, char* out, std::size_t size) {
-  std::size_t n = 0;
+std::int64_t magnitude_limit(const Token& t) {
+  return t.negative ? 2147483648LL : 2147483647LL;
+}
+
+bool rejected(const Token& t) {
+  return t.malformed_at != NOWHERE || t.overflow_at != NOWHERE;
+}
+
+// The byte that made the token wrong, of the fault that its message names:
+// a token that is no integer is reported as such even when its digits
+// overflowed before.
+std::int64_t faulty_byte(const Token& t) {
+  return t.malformed_at != NOWHERE ? t.malformed_at : t.overflow_at;
+}
+
+// Appends bytes to out at n as the inside of a C string literal: printable
+// ASCII as is, everything else (NUL, escapes, bytes of UTF-8 or UTF-16) as
+// \xHH, so a hostile token cannot reach the terminal raw; the quote and the
+// backslash escaped, so that the literal reads back as the bytes.
+std::size_t put_literal(const unsigned char* bytes, std::int64_t count,
+                        char* out, std::size_t n) {
   out[n++] = '"';
-  long shown = t.length < QUOTE_BYTES ? t.length : QUOTE_BYTES;
-  for (long i = 0; i < shown && n + 5 < size; ++i) {
-    unsigned char c = t.head[i];
+  for (std::int64_t i = 0; i < count; ++i) {
+    const unsigned char c = bytes[i];
     if (c == '"' || c == '\\') {
       out[n++] = '\\';
       out[n++] = static_cast<char>(c);
@@ -71,16 +110,44 @@ void quote(const Token& t, char* out, std::size_t size) {
     }
   }
   out[n++] = '"';
-  if (t.length > QUOTE_BYTES) {
-    std::memcpy(out + n, "...", 3);
-    n += 3;
+  return n;
+}
+
+std::size_t put_ellipsis(char* out, std::size_t n) {
+  std::memcpy(out + n, "...", 3);
+  return n + 3;
+}
+
+// The token as one or two C string literals, QUOTE_BYTES of its bytes at
+// most. Up to that size it is shown whole. Longer, it shows its first
+// QUOTE_BYTES bytes when the fault lies among them, else its first
+// QUOTE_HEAD bytes, "...", and the QUOTE_TAIL bytes that end with the
+// faulty one. "..." after the last literal means the token goes on.
+void quote(const Token& t, char out[QUOTE_SIZE]) {
+  std::size_t n = 0;
+  bool goes_on = false;
+  if (t.length <= QUOTE_BYTES) {
+    n = put_literal(t.head, t.length, out, n);
+  } else if (faulty_byte(t) < QUOTE_BYTES) {
+    n = put_literal(t.head, QUOTE_BYTES, out, n);
+    goes_on = true;
+  } else {
+    n = put_literal(t.head, QUOTE_HEAD, out, n);
+    n = put_ellipsis(out, n);
+    unsigned char last[QUOTE_TAIL];
+    const std::int64_t from = faulty_byte(t) - QUOTE_TAIL + 1;
+    for (int k = 0; k < QUOTE_TAIL; ++k)
+      last[k] = t.tail[(from + k) & TAIL_MASK];
+    n = put_literal(last, QUOTE_TAIL, out, n);
+    goes_on = t.goes_on;
   }
+  if (goes_on) n = put_ellipsis(out, n);
   out[n] = '\0';
 }
 
 int fail_token(Reader& r, const char* what) {
-  char quoted[QUOTE_BYTES * 4 + 8];
-  quote(r.token, quoted, sizeof quoted);
+  char quoted[QUOTE_SIZE];
+  quote(r.token, quoted);
   diagnose_at(r.diag, r.path, r.token.line, "%s: %s", what, quoted);
   return EXIT_FAILED;
 }
@@ -113,15 +180,12 @@ int store_record(Reader& r) {
   return EXIT_OK;
 }
 
-std::int64_t magnitude_limit(const Token& t) {
-  return t.negative ? 2147483648LL : 2147483647LL;
-}
-
 int end_token(Reader& r) {
   r.in_token = false;
   const Token& t = r.token;
-  if (t.malformed || !t.has_digit) return fail_token(r, "expected an integer");
-  if (t.magnitude > magnitude_limit(t))
+  if (t.malformed_at != NOWHERE || !t.has_digit)
+    return fail_token(r, "expected an integer");
+  if (t.overflow_at != NOWHERE)
     return fail_token(r, "integer out of range (-2147483648 to 2147483647)");
   Record& rec = r.record;
   if (rec.fields == 0) {
@@ -140,19 +204,35 @@ int end_token(Reader& r) {
 }
 
 void take_token_byte(Token& t, unsigned char c) {
-  if (t.length < QUOTE_BYTES) t.head[t.length] = c;
-  // Only compared with QUOTE_BYTES, so it may stop growing past it.
-  if (t.length <= QUOTE_BYTES) ++t.length;
-  if (t.malformed) return;
+  const std::int64_t at = t.length++;
+  if (at < QUOTE_BYTES) t.head[at] = c;
+  t.tail[at & TAIL_MASK] = c;
+  if (t.malformed_at != NOWHERE) return;
   if (c >= '0' && c <= '9') {
     t.has_digit = true;
     if (t.magnitude < MAGNITUDE_CAP) t.magnitude = t.magnitude * 10 + (c - '0');
     if (t.magnitude > MAGNITUDE_CAP) t.magnitude = MAGNITUDE_CAP;
-  } else if ((c == '+' || c == '-') && t.length == 1) {
+    if (t.overflow_at == NOWHERE && t.magnitude > magnitude_limit(t))
+      t.overflow_at = at;
+  } else if ((c == '+' || c == '-') && at == 0) {
     t.negative = c == '-';
   } else {
-    t.malformed = true;
+    t.malformed_at = at;
   }
+}
+
+// Every field but the quote's bytes, which are written before they are
+// read: a table is mostly short tokens, and each starts with a few stores.
+void start_token(Token& t, std::int64_t line) {
+  t.line = line;
+  t.length = 0;
+  t.negative = false;
+  t.has_digit = false;
+  t.magnitude = 0;
+  t.malformed_at = NOWHERE;
+  t.overflow_at = NOWHERE;
+  t.settled = false;
+  t.goes_on = false;
 }
 
 int take_byte(Reader& r, unsigned char c) {
@@ -166,18 +246,22 @@ int take_byte(Reader& r, unsigned char c) {
   }
   if (!r.in_token) {
     r.in_token = true;
-    Token fresh = {};
-    fresh.line = r.line;
-    r.token = fresh;
+    start_token(r.token, r.line);
   }
   Token& t = r.token;
+  if (t.settled) {
+    t.goes_on = true;
+    return end_token(r);
+  }
   take_token_byte(t, c);
   // Once the token is sure to be rejected and its quote is complete, the
   // message is known: reading on to its end might never finish
-  // (/dev/zero is one endless token).
-  if (t.length > QUOTE_BYTES &&
-      (t.malformed || t.magnitude > magnitude_limit(t)))
-    return end_token(r);
+  // (/dev/zero is one endless token). Where the faulty byte ends the quote,
+  // the next byte still says whether "..." follows.
+  if (t.length > QUOTE_BYTES && rejected(t)) {
+    if (faulty_byte(t) != t.length - 1) return end_token(r);
+    t.settled = true;
+  }
   return EXIT_OK;
 }
 
@@ -197,14 +281,14 @@ int end_input(Reader& r) {
 
 int read_table(std::FILE* in, const char* path, ArmRow table[],
                std::int32_t wins[], std::int32_t* row_count,
-               std::FILE* diag) {
+               std::FILE* diag, std::int64_t first_line) {
   Reader r = {};
   r.path = path;
   r.diag = diag;
   r.table = table;
   r.wins = wins;
   r.row_count = row_count;
-  r.line = 1;
+  r.line = first_line;
   *row_count = 0;
 
   // One page: the stream buffers too, and every page touched here stays
@@ -221,8 +305,8 @@ int read_table(std::FILE* in, const char* path, ArmRow table[],
     // A short read that is not end of input has failed, flagged or not: the
     // Windows runtime flags neither on a stream opened only for writing, and
     // reading on would spin for ever.
-    diagnose_file(diag, path, "%s",
-                  read_errno ? std::strerror(read_errno) : "read error");
+    diagnose_unreadable(diag, path,
+                        read_errno ? std::strerror(read_errno) : "read error");
     return EXIT_FAILED;
   }
 }

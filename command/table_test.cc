@@ -24,9 +24,13 @@ struct ReadResult {
   std::string diag;
 };
 
-ReadResult read_from(std::FILE* in) {
-  std::FILE* diag = std::tmpfile();
-  if (diag == nullptr) return {-1, -1, "tmpfile failed"};
+const char* const INPUT_FILE = "table_test_input.tmp";
+const char* const DIAG_FILE = "table_test_diag.tmp";
+
+ReadResult read_from(std::FILE* in, const char* path = PATH,
+                     std::int64_t first_line = 1) {
+  std::FILE* diag = open_scratch(DIAG_FILE);
+  if (diag == nullptr) return {-1, -1, "cannot create the diagnostic file"};
   // Stale rows and wins from an earlier read must not show through.
   for (std::int32_t j = 0; j < MAX_ARMS; ++j) {
     g_table[j] = {-99, -99, -99, -99};
@@ -34,20 +38,20 @@ ReadResult read_from(std::FILE* in) {
   }
   ReadResult r;
   r.rows = -1;
-  r.status = read_table(in, PATH, g_table, g_wins, &r.rows, diag);
+  r.status = read_table(in, path, g_table, g_wins, &r.rows, diag, first_line);
   r.diag = slurp(diag);
-  std::fclose(diag);
+  close_scratch(diag, DIAG_FILE);
   return r;
 }
 
 // The reader as it meets a file: the bytes come back through a real FILE*.
-ReadResult read_bytes(const std::string& bytes) {
-  std::FILE* in = std::tmpfile();
-  if (in == nullptr) return {-1, -1, "tmpfile failed"};
+ReadResult read_bytes(const std::string& bytes, std::int64_t first_line = 1) {
+  std::FILE* in = open_scratch(INPUT_FILE);
+  if (in == nullptr) return {-1, -1, "cannot create the input file"};
   std::fwrite(bytes.data(), 1, bytes.size(), in);
   std::rewind(in);
-  ReadResult r = read_from(in);
-  std::fclose(in);
+  ReadResult r = read_from(in, PATH, first_line);
+  close_scratch(in, INPUT_FILE);
   return r;
 }
 
@@ -82,7 +86,7 @@ std::string escape_for_trace(const std::string& s) {
   return out;
 }
 
-std::string at(long line, const std::string& message) {
+std::string at(std::int64_t line, const std::string& message) {
   return "dravel: " + std::string(PATH) + ":" + std::to_string(line) + ": " +
          message + "\n";
 }
@@ -153,7 +157,7 @@ TEST(ReadTable, EmptyAndBlankInputsAreNoRows) {
 
 struct Rejection {
   std::string input;
-  long line;
+  std::int64_t line;
   std::string message;
 };
 
@@ -236,8 +240,11 @@ TEST(ReadTable, RejectsIntegersOutside32Bits) {
       // then: what follows the 33rd byte is not read.
       {"1 2 3 4\n" + std::string(1 << 20, '7') + "y", 2,
        RANGE + ("\"" + std::string(32, '7') + "\"...")},
+      // Past the quote's 32 bytes it shows where the token starts and the
+      // digit that took it out of range; the letter after is not read.
       {std::string(40, '0') + "2147483648x", 1,
-       RANGE + ("\"" + std::string(32, '0') + "\"...")},
+       RANGE + ("\"" + std::string(16, '0') + "\"...\"000000" +
+                "2147483648\"...")},
   };
   expect_rejections(cases, sizeof cases / sizeof cases[0]);
 }
@@ -345,16 +352,140 @@ TEST(ReadTable, StopsReadingAtABadTokenOnceItsQuoteIsComplete) {
   };
   for (const Rejection& c : cases) {
     SCOPED_TRACE(escape_for_trace(c.input));
-    std::FILE* in = std::tmpfile();
+    std::FILE* in = open_scratch(INPUT_FILE);
     ASSERT_NE(nullptr, in);
     std::fwrite(c.input.data(), 1, c.input.size(), in);
     std::rewind(in);
     const ReadResult r = read_from(in);
     const long position = std::ftell(in);
-    std::fclose(in);
+    close_scratch(in, INPUT_FILE);
     EXPECT_EQ(EXIT_FAILED, r.status);
     EXPECT_EQ(at(c.line, c.message), r.diag);
     EXPECT_LE(position, 1 << 16);
+  }
+}
+
+// Where a long token is rejected only past its first 32 bytes, those bytes
+// alone would look like an integer: the quote keeps the first 16 and the 16
+// that end with the faulty byte, "..." between the two literals (where no
+// byte of the token can stand), and "..." after them if the token goes on.
+TEST(ReadTable, QuoteOfALongTokenShowsTheFaultyByte) {
+  const std::string z16(16, '0');
+  const Rejection cases[] = {
+      // Short tokens are quoted whole, wherever the fault.
+      {"1x 0 0 0", 1, NOT_INT + std::string("\"1x\"")},
+      {std::string(31, '0') + "x 0 0 0", 1,
+       NOT_INT + ("\"" + std::string(31, '0') + "x\"")},
+      // A fault among the first 32 bytes: those, then "..." for the rest.
+      {"12x" + std::string(40, '0'), 1,
+       NOT_INT + ("\"12x" + std::string(29, '0') + "\"...")},
+      {std::string(31, '0') + "x" + std::string(40, '0'), 1,
+       NOT_INT + ("\"" + std::string(31, '0') + "x\"...")},
+      // The issue's case: 40 zeros, then 1x.
+      {std::string(40, '0') + "1x", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(14, '0') + "1x\"")},
+      {std::string(40, '0') + "1x\n", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(14, '0') + "1x\"")},
+      {std::string(40, '0') + "1xyz 0 0 0", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(14, '0') + "1x\"...")},
+      // The faulty byte is the 33rd: one byte left out between the two.
+      {std::string(32, '0') + "x", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(15, '0') + "x\"")},
+      {"-" + std::string(31, '0') + "x", 1,
+       NOT_INT + ("\"-" + std::string(15, '0') + "\"...\"" +
+                  std::string(15, '0') + "x\"")},
+      // Unprintable faulty bytes are escaped in the tail as anywhere.
+      {std::string(40, '0') + "\x1b[2J", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(15, '0') +
+                  "\\x1b\"...")},
+      {std::string(40, '0') + "\"", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(15, '0') + "\\\"\"")},
+      // Out of range late: the tail ends at the digit that went past.
+      {std::string(40, '0') + "2147483648", 1,
+       RANGE + ("\"" + z16 + "\"...\"0000002147483648\"")},
+      {"-" + std::string(40, '0') + "2147483649 0 0 0", 1,
+       RANGE + ("\"-" + std::string(15, '0') + "\"...\"0000002147483649\"")},
+      {"+" + std::string(40, '0') + "214748364700", 1,
+       RANGE + ("\"+" + std::string(15, '0') + "\"...\"0000021474836470\"...")},
+      // A megabyte of zeros before the fault.
+      {MEGA_ZEROS + "1x", 1,
+       NOT_INT + ("\"" + z16 + "\"...\"" + std::string(14, '0') + "1x\"")},
+      {"1 2 3 4\n\n" + MEGA_ZEROS + "99999999999", 3,
+       RANGE + ("\"" + z16 + "\"...\"0000009999999999\"...")},
+  };
+  expect_rejections(cases, sizeof cases / sizeof cases[0]);
+  // The valid token next to these stays valid.
+  const ReadResult ok =
+      read_bytes("-" + std::string(40, '0') + "2147483648 0 0 0");
+  EXPECT_EQ(EXIT_OK, ok.status);
+  EXPECT_EQ("", ok.diag);
+  EXPECT_EQ("-2147483648 0 0 0\n", rows_text(ok.rows));
+}
+
+// The same rule against a plain construction of the quote from the whole
+// token, for every position of the faulty byte around the 32-byte edge and
+// the tail's 16-byte cycle, with and without bytes after it.
+TEST(ReadTable, QuoteOfALongTokenMatchesThePlainRule) {
+  const std::string afters[] = {"", " 0 0 0", "q", "qq 1"};
+  for (int zeros = 0; zeros < 90; ++zeros) {
+    for (const std::string& after : afters) {
+      const std::string token = std::string(zeros, '0') + "7x" + after;
+      const std::string input = token + "\n";
+      const std::size_t faulty = zeros + 1;
+      const std::size_t end = token.find(' ');
+      const std::size_t length = end == std::string::npos ? token.size() : end;
+      std::string want;
+      if (length <= 32)
+        want = "\"" + token.substr(0, length) + "\"";
+      else if (faulty < 32)
+        want = "\"" + token.substr(0, 32) + "\"...";
+      else
+        want = "\"" + token.substr(0, 16) + "\"...\"" +
+               token.substr(faulty - 15, 16) + "\"" +
+               (length > faulty + 1 ? "..." : "");
+      SCOPED_TRACE(escape_for_trace(input));
+      const ReadResult r = read_bytes(input);
+      EXPECT_EQ(EXIT_FAILED, r.status);
+      EXPECT_EQ(at(1, NOT_INT + want), r.diag);
+    }
+  }
+}
+
+// Lines are counted in 64 bits on every build. Starting the count near the
+// edges exercises the carry past 2^31 and 2^32 without reading gigabytes:
+// the issue's file of 2,147,483,650 line feeds and then "x" is the first
+// case, its first 2,147,483,648 line feeds taken as read.
+TEST(ReadTable, CountsLinesPast32Bits) {
+  const std::string cut_tail = " of 4 integers (id successes trials weight) "
+                               "before end of input";
+  const struct {
+    std::int64_t first_line;
+    Rejection rejection;
+  } cases[] = {
+      {2147483649LL, {"\n\nx", 2147483651LL, NOT_INT + std::string("\"x\"")}},
+      {2147483647LL, {"x", 2147483647LL, NOT_INT + std::string("\"x\"")}},
+      {2147483647LL, {"\r\nx", 2147483648LL, NOT_INT + std::string("\"x\"")}},
+      {2147483646LL,
+       {"1 0 0 1\n\n1 9\r5 1", 2147483648LL,
+        "successes (9) exceed trials (5)"}},
+      {4294967295LL, {"\rx", 4294967296LL, NOT_INT + std::string("\"x\"")}},
+      {4294967295LL, {"\n\r\nx", 4294967297LL, NOT_INT + std::string("\"x\"")}},
+      {4294967294LL,
+       {"1 2 3 4\n\n5 6\n\n", 4294967296LL, "incomplete record: 2" + cut_tail}},
+      {4294967296LL,
+       {std::string(40, '0') + "1x", 4294967296LL,
+        NOT_INT + ("\"" + std::string(16, '0') + "\"...\"" +
+                   std::string(14, '0') + "1x\"")}},
+      {4611686018427387904LL,
+       {"\n\n2147483648", 4611686018427387906LL,
+        RANGE + std::string("\"2147483648\"")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_line << " then "
+                                    << escape_for_trace(c.rejection.input));
+    const ReadResult r = read_bytes(c.rejection.input, c.first_line);
+    EXPECT_EQ(EXIT_FAILED, r.status);
+    EXPECT_EQ(at(c.rejection.line, c.rejection.message), r.diag);
   }
 }
 
@@ -374,6 +505,26 @@ TEST(ReadTable, ReadErrorIsNotEndOfInput) {
   EXPECT_EQ(r.diag.size() - 1, r.diag.find('\n'));
 #ifdef __GLIBC__
   EXPECT_EQ(prefix + std::strerror(EBADF) + "\n", r.diag);
+#endif
+}
+
+// A path that looks like an option gets the hint when the read fails, as it
+// does when the open fails.
+TEST(ReadTable, ReadErrorOfAPathLikeAnOptionHasTheHint) {
+  const char* const name = "table_test_write_only_hint.tmp";
+  std::FILE* in = std::fopen(name, "w");
+  ASSERT_NE(nullptr, in);
+  const ReadResult r = read_from(in, "-d");
+  std::fclose(in);
+  std::remove(name);
+  EXPECT_EQ(EXIT_FAILED, r.status);
+  const std::string prefix = "dravel: -d: ";
+  const std::string hint = " (dravel takes no options; usage: dravel TABLE)\n";
+  ASSERT_GT(r.diag.size(), prefix.size() + hint.size());
+  EXPECT_EQ(prefix, r.diag.substr(0, prefix.size()));
+  EXPECT_EQ(hint, r.diag.substr(r.diag.size() - hint.size()));
+#ifdef __GLIBC__
+  EXPECT_EQ(prefix + std::strerror(EBADF) + hint, r.diag);
 #endif
 }
 

@@ -6,7 +6,10 @@
 // ASCII. A second, deliberately plain reading of the same format (split
 // into tokens first, convert each with strtoll) must agree with the reader
 // on the outcome, on every stored row and on where and why it failed, and
-// the token quoted in a message must decode back to the token's bytes.
+// the token quoted in a message must equal a plain rendering of the rule:
+// whole up to 32 bytes; else the first 32 bytes and "..." when the faulty
+// byte is among them; else the first 16, "...", the 16 that end with the
+// faulty byte, and "..." if the token goes on.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -52,16 +55,21 @@ struct Expectation {
   char message[160];
   const std::uint8_t* token;  // the token a message quotes, or null
   std::size_t token_size;
+  // The offset of the byte that made the token wrong; token_size when no
+  // byte did (a sign alone).
+  std::size_t faulty;
 };
 
 Expectation expectation;
 
 Expectation& fail_at(long line, const std::uint8_t* token,
-                     std::size_t token_size, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+                     std::size_t token_size, std::size_t faulty,
+                     const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 Expectation& fail_at(long line, const std::uint8_t* token,
-                     std::size_t token_size, const char* format, ...) {
+                     std::size_t token_size, std::size_t faulty,
+                     const char* format, ...) {
   Expectation& e = expectation;
   e.status = EXIT_FAILED;
   e.rows = 0;
@@ -72,6 +80,7 @@ Expectation& fail_at(long line, const std::uint8_t* token,
   va_end(args);
   e.token = token;
   e.token_size = token_size;
+  e.faulty = faulty;
   return e;
 }
 
@@ -102,8 +111,9 @@ Verdict judge(const std::uint8_t* token, std::size_t length,
 // rejected, every longer head is rejected too, so the head at which the
 // reader stops is found by bisection.
 Verdict judge_as_read(const std::uint8_t* token, std::size_t length,
-                      long long* value) {
+                      long long* value, std::size_t* read) {
   const std::size_t first = QUOTE_BYTES + 1;
+  *read = length;
   if (length >= first && judge(token, length, value) != INTEGER) {
     std::size_t lo = first, hi = length;  // the head of hi is rejected
     while (lo < hi) {
@@ -113,9 +123,36 @@ Verdict judge_as_read(const std::uint8_t* token, std::size_t length,
       else
         lo = mid + 1;
     }
+    *read = hi;
     return judge(token, hi, value);
   }
   return judge(token, length, value);
+}
+
+// The byte that makes the head of `read` bytes no integer: the first that is
+// neither a digit nor a leading sign; `read` when it is a sign alone.
+std::size_t first_non_digit(const std::uint8_t* token, std::size_t read) {
+  for (std::size_t k = 0; k < read; ++k) {
+    const bool sign = k == 0 && (token[0] == '+' || token[0] == '-');
+    if (!sign && (token[k] < '0' || token[k] > '9')) return k;
+  }
+  return read;
+}
+
+// The digit that takes an integer-shaped head of `read` bytes out of range:
+// the last of its shortest head that judge rejects, found by bisection (a
+// longer head of digits is never back in range).
+std::size_t first_out_of_range(const std::uint8_t* token, std::size_t read) {
+  long long value = 0;
+  std::size_t lo = 1, hi = read;  // the head of hi is out of range
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (judge(token, mid, &value) == OUT_OF_RANGE)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return hi - 1;
 }
 
 const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
@@ -139,28 +176,31 @@ const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
     std::size_t length = i - start;
 
     long long v = 0;
-    const Verdict verdict = judge_as_read(token, length, &v);
+    std::size_t read = 0;
+    const Verdict verdict = judge_as_read(token, length, &v, &read);
     if (verdict == NOT_AN_INTEGER)
-      return fail_at(line, token, length, "expected an integer: ");
+      return fail_at(line, token, length, first_non_digit(token, read),
+                     "expected an integer: ");
     if (verdict == OUT_OF_RANGE)
-      return fail_at(line, token, length,
+      return fail_at(line, token, length, first_out_of_range(token, read),
                      "integer out of range (-2147483648 to 2147483647): ");
     if (fields == 0) {
       if (rows == MAX_ARMS)
-        return fail_at(line, nullptr, 0, "more than 65536 arms");
+        return fail_at(line, nullptr, 0, 0, "more than 65536 arms");
       record_line = line;
     }
     value[fields++] = v;
     if (fields < 4) continue;
     fields = 0;
     if (value[1] < 0)
-      return fail_at(record_line, nullptr, 0, "successes (%lld) is negative",
+      return fail_at(record_line, nullptr, 0, 0,
+                     "successes (%lld) is negative",
                      static_cast<long long>(value[1]));
     if (value[2] < 0)
-      return fail_at(record_line, nullptr, 0, "trials (%lld) is negative",
+      return fail_at(record_line, nullptr, 0, 0, "trials (%lld) is negative",
                      static_cast<long long>(value[2]));
     if (value[1] > value[2])
-      return fail_at(record_line, nullptr, 0,
+      return fail_at(record_line, nullptr, 0, 0,
                      "successes (%lld) exceed trials (%lld)",
                      static_cast<long long>(value[1]),
                      static_cast<long long>(value[2]));
@@ -171,7 +211,7 @@ const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
     expected_rows[rows++] = row;
   }
   if (fields != 0)
-    return fail_at(record_line, nullptr, 0,
+    return fail_at(record_line, nullptr, 0, 0,
                    "incomplete record: %d of 4 integers (id successes trials "
                    "weight) before end of input",
                    fields);
@@ -181,53 +221,53 @@ const Expectation& plain_reading(const std::uint8_t* data, std::size_t size) {
   return e;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// Appends bytes as one C string literal: printable ASCII as itself but for
+// the quote and the backslash, each after a backslash; any other byte as
+// \xHH with lower-case digits.
+std::size_t put_literal(const std::uint8_t* bytes, std::size_t count,
+                        char* out, std::size_t n) {
+  static const char hex[] = "0123456789abcdef";
+  out[n++] = '"';
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t c = bytes[k];
+    if (c == '"' || c == '\\') {
+      out[n++] = '\\';
+      out[n++] = static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out[n++] = static_cast<char>(c);
+    } else {
+      out[n++] = '\\';
+      out[n++] = 'x';
+      out[n++] = hex[c >> 4];
+      out[n++] = hex[c & 15];
+    }
+  }
+  out[n++] = '"';
+  return n;
 }
 
-// The quote at q, "..." with \" \\ \xHH escapes and "..." after it when the
-// token was cut, must stand for the first 32 bytes of the token and end the
+// The quote at q must be the rule's rendering of the token and end the
 // message.
 void check_quote(const char* q, const char* end, const Expectation& e,
                  const char* diag, std::size_t diag_size) {
-  if (q == end || *q != '"') violated("quote does not open", diag, diag_size);
-  ++q;
+  char want[QUOTE_BYTES * 4 + 16];
   std::size_t n = 0;
-  while (q < end && *q != '"') {
-    unsigned char c;
-    if (*q == '\\') {
-      if (q + 1 < end && (q[1] == '"' || q[1] == '\\')) {
-        c = static_cast<unsigned char>(q[1]);
-        q += 2;
-      } else if (q + 3 < end && q[1] == 'x' && hex_digit(q[2]) >= 0 &&
-                 hex_digit(q[3]) >= 0) {
-        c = static_cast<unsigned char>(hex_digit(q[2]) * 16 + hex_digit(q[3]));
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
-          violated("a printable byte was escaped", diag, diag_size);
-        q += 4;
-      } else {
-        violated("unknown escape in the quote", diag, diag_size);
-      }
-    } else {
-      c = static_cast<unsigned char>(*q++);
-    }
-    if (n >= e.token_size || n >= static_cast<std::size_t>(QUOTE_BYTES) ||
-        c != e.token[n])
-      violated("quote differs from the token", diag, diag_size);
-    ++n;
+  const std::size_t whole = static_cast<std::size_t>(QUOTE_BYTES);
+  const std::size_t half = whole / 2;
+  if (e.token_size <= whole) {
+    n = put_literal(e.token, e.token_size, want, n);
+  } else if (e.faulty < whole) {
+    n = put_literal(e.token, whole, want, n);
+    n += std::snprintf(want + n, sizeof want - n, "...");
+  } else {
+    n = put_literal(e.token, half, want, n);
+    n += std::snprintf(want + n, sizeof want - n, "...");
+    n = put_literal(e.token + e.faulty + 1 - half, half, want, n);
+    if (e.token_size > e.faulty + 1)
+      n += std::snprintf(want + n, sizeof want - n, "...");
   }
-  if (q == end) violated("quote does not close", diag, diag_size);
-  ++q;
-  std::size_t shown = e.token_size < static_cast<std::size_t>(QUOTE_BYTES)
-                          ? e.token_size
-                          : static_cast<std::size_t>(QUOTE_BYTES);
-  if (n != shown) violated("quote is not the token's head", diag, diag_size);
-  const char* tail = e.token_size > shown ? "..." : "";
-  if (static_cast<std::size_t>(end - q) != std::strlen(tail) ||
-      std::memcmp(q, tail, end - q) != 0)
-    violated("wrong text after the quote", diag, diag_size);
+  if (static_cast<std::size_t>(end - q) != n || std::memcmp(q, want, n) != 0)
+    violated("quote differs from the rule's", diag, diag_size);
 }
 
 }  // namespace

@@ -219,6 +219,18 @@ for option in --help --version -h; do
   run "option$option" -- "$option"
   expect_failure "option$option" 1 "dravel: $option: No such file or directory (dravel takes no options; usage: dravel TABLE)"
 done
+# The same where the name opens but cannot be read (a directory on Linux;
+# Windows refuses to open one, with a reason of its own).
+mkdir ./-d
+run option-directory -- -d
+if ((windows)); then
+  expect_status option-directory 1
+  checks=$((checks + 1))
+  grep -qxE 'dravel: -d: [A-Za-z][^(]* \(dravel takes no options; usage: dravel TABLE\)' option-directory.err ||
+    fail "option-directory: $(cat option-directory.err)"
+else
+  expect_failure option-directory 1 "dravel: -d: Is a directory (dravel takes no options; usage: dravel TABLE)"
+fi
 cp table.txt ./--help
 run help-file -- --help
 expect_status help-file 0
@@ -306,7 +318,10 @@ expect_failure too-many 1 "dravel: too-many.txt:65537: more than 65536 arms"
 
 printf '1 5 10 0\n2 7 10 0\n' >zero.txt
 run zero -- zero.txt
-expect_failure zero 1 "dravel: zero.txt: no shares: the weighted win fractions sum to 0 (every weight is 0, or positive and negative ones cancel)"
+expect_failure zero 1 "dravel: zero.txt: no shares: every weight is 0"
+printf '1 1000 1000 0\n2 0 1000 5\n' >never-won.txt
+run never-won -- never-won.txt
+expect_failure never-won 1 "dravel: never-won.txt: no shares: no arm with a non-zero weight won a round"
 
 : >empty.txt
 printf ' \n\t\r\n\n' >blank.txt

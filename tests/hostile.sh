@@ -30,7 +30,7 @@ cd "$work" || exit 1
 QUICK_SECONDS=60
 FULL_SECONDS=${DRAVEL_FULL_TABLE_SECONDS:-600}
 # The longest message a rejected token can produce: prefix, path, text and a
-# quote of 32 bytes escaped at 4 bytes each.
+# quote of 32 bytes escaped at 4 bytes each, in two literals with their dots.
 MESSAGE_BYTES=320
 passed=0
 failed=0
@@ -170,6 +170,22 @@ expect_reject "3 MB of letters" letters "dravel: letters:1: $expected: \"$(repea
 expect_reject "3 MB of digits then a letter" digits-then-letter \
   "dravel: digits-then-letter:1: $range: \"$(repeat 32 5)\"..."
 
+# --- a fault past a token's first 32 bytes, which alone look like an
+# integer: the quote keeps the first 16 and the 16 that end with the faulty
+# byte, "..." between them, and "..." after them if the token goes on
+{ repeat 40 0; echo -n 1x; } >late-letter
+expect_reject "40 zeros, then 1x" late-letter \
+  "dravel: late-letter:1: $expected: \"$(repeat 16 0)\"...\"$(repeat 14 0)1x\""
+{ echo '1 0 10 1'; repeat 3000000 0; echo -n 1x; repeat 3000000 y; echo; } >late-letter-long
+expect_reject "3 MB of zeros, then 1x and 3 MB of letters" late-letter-long \
+  "dravel: late-letter-long:2: $expected: \"$(repeat 16 0)\"...\"$(repeat 14 0)1x\"..."
+{ echo -n '1 0 10 -'; repeat 3000000 0; echo 2147483649; } >late-overflow
+expect_reject "a minus, 3 MB of zeros, then 2147483649" late-overflow \
+  "dravel: late-overflow:1: $range: \"-$(repeat 15 0)\"...\"0000002147483649\""
+{ repeat 32 0; printf '\x1b[2J 0 0 0\n'; } >late-escape
+expect_reject "32 zeros, then a terminal escape" late-escape \
+  "dravel: late-escape:1: $expected: \"$(repeat 16 0)\"...\"$(repeat 15 0)\\x1b\"..."
+
 # --- millions of white-space bytes
 repeat 500000 $' \t\n\r\v\f' >blank
 : >ids-none
@@ -260,10 +276,56 @@ fraction|1 0 1 1.0|$expected: "1.0"
 exponent|1 0 1 1e3|$expected: "1e3"
 CASES
 
+# --- no shares, and the cause named
+while IFS='|' read -r name table message; do
+  printf '%b\n' "$table" >"$name"
+  expect_reject "$name" "$name" "dravel: $name: no shares: $message"
+done <<'CASES'
+every-weight-zero|1 5 10 0\n2 7 10 0|every weight is 0
+every-weight-zero-one|7 0 0 0|every weight is 0
+never-won|1 1000 1000 0\n2 0 1000 5|no arm with a non-zero weight won a round
+never-won-limits|1 2147483647 2147483647 0\n2 0 2147483647 -2147483648\n3 0 2147483647 2147483647|no arm with a non-zero weight won a round
+CASES
+
+# Weights do not enter the draws, so the wins of one run give weights that
+# cancel in a run of the same seed: one that starts in the same second. A
+# report of 12 arms that repeats from before to after that run shows that
+# all three had one seed (two seeds giving one such report is beyond
+# chance); a second boundary between them is tried again.
+awk 'BEGIN { for (i = 1; i <= 12; i++) print i, 5, 10, 1 }' >equal-arms
+cancel_done=0
+for attempt in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+  run equal-arms "$QUICK_SECONDS"
+  if [ "$status" -ne 0 ]; then break; fi
+  cp out before
+  awk 'NR == 1 { w1 = int($2 * 5000 + 0.5) } NR == 2 { w2 = int($2 * 5000 + 0.5) }
+       END { print 1, 5, 10, w2; print 2, 5, 10, -w1;
+             for (i = 3; i <= 12; i++) print i, 5, 10, 0 }' before >cancelling
+  run cancelling "$QUICK_SECONDS"
+  cp out.raw cancel.out.raw; cp err cancel.err; cancel_status=$status
+  run equal-arms "$QUICK_SECONDS"
+  if [ "$status" -eq 0 ] && cmp -s before out; then cancel_done=1; break; fi
+done
+if ((cancel_done)); then
+  cp cancel.out.raw out.raw; cp cancel.err err; status=$cancel_status
+  check_failure "weighted wins that cancel" &&
+    if [ "$(cat err)" = "dravel: cancelling: no shares: the weighted wins of positive and negative weights cancel" ]; then
+      passed=$((passed + 1))
+    else
+      fail "weighted wins that cancel" "message: $(cat err)"
+    fi
+else
+  fail "weighted wins that cancel" "no three runs within one second in 20 attempts (status $status)"
+fi
+
 # --- not a table at all
 # Linux opens it and fails the read; Windows refuses to open it.
 mkdir a-directory
 expect_reject_like "a directory" a-directory '^dravel: a-directory: [A-Za-z]'
+# A name like an option gets the hint whichever of the two fails.
+mkdir ./-d
+expect_reject_like "a directory named like an option" -d \
+  '^dravel: -d: [A-Za-z][^(]* \(dravel takes no options; usage: dravel TABLE\)$'
 
 # --- collect the full table
 wait "$full_pid"

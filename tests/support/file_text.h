@@ -15,4 +15,18 @@ inline std::string slurp(std::FILE* f) {
   return text;
 }
 
+// A stream to hand the code under test and read back with slurp: the file
+// of that name, created empty; close_scratch closes and removes it. Not
+// tmpfile(): under Wine that picks a free name and creates the file in two
+// steps, so test programs run side by side (ctest -j) can be handed one
+// file between them. Each test program uses names of its own.
+inline std::FILE* open_scratch(const char* name) {
+  return std::fopen(name, "w+b");
+}
+
+inline void close_scratch(std::FILE* f, const char* name) {
+  std::fclose(f);
+  std::remove(name);
+}
+
 #endif
