@@ -1,6 +1,7 @@
 #include "command/write_fault.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -26,11 +27,11 @@ WriteFault write_fault() {
   return fault;
 }
 
-int errno_of_windows_error(unsigned long code) {
+int errno_of_windows_error(std::uint32_t code) {
   // The codes by their numbers in winerror.h, so that every build (the
   // tests off Windows too) holds the one table.
   const struct {
-    unsigned long code;
+    std::uint32_t code;
     int error_number;
   } meanings[] = {
       {5, EACCES},       // ERROR_ACCESS_DENIED
@@ -55,7 +56,8 @@ const char* write_fault_reason(const WriteFault& fault) {
   if (fault.error_number != 0) return std::strerror(fault.error_number);
   if (fault.windows_error != 0) {
     static char text[sizeof "Windows error 4294967295"];
-    std::snprintf(text, sizeof text, "Windows error %lu", fault.windows_error);
+    std::snprintf(text, sizeof text, "Windows error %" PRIu32,
+                  fault.windows_error);
     return text;
   }
   return "write error";

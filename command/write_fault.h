@@ -5,10 +5,12 @@
 #ifndef DRAVEL_COMMAND_WRITE_FAULT_H
 #define DRAVEL_COMMAND_WRITE_FAULT_H
 
+#include <cstdint>
+
 struct WriteFault {
   int error_number;
-  // GetLastError's code; 0 off Windows.
-  unsigned long windows_error;
+  // GetLastError's code (a DWORD, 32 bits); 0 off Windows.
+  std::uint32_t windows_error;
 };
 
 // Clears errno and, on Windows, the last error, so that a write's fault is
@@ -21,7 +23,7 @@ WriteFault write_fault();
 // The errno value with the meaning of a Windows error code that a write can
 // end with (a full disk, a closed pipe, a closed handle, ...); 0 for a code
 // outside them.
-int errno_of_windows_error(unsigned long code);
+int errno_of_windows_error(std::uint32_t code);
 
 // The reason as one line of English ASCII: strerror of the Windows code's
 // errno value if it has one, else of errno, else "Windows error N", else

@@ -48,7 +48,7 @@ TEST(WriteFault, BeginWriteForgetsEarlierFaults) {
   begin_write();
   const WriteFault clean = write_fault();
   EXPECT_EQ(0, clean.error_number);
-  EXPECT_EQ(0ul, clean.windows_error);
+  EXPECT_EQ(0u, clean.windows_error);
   errno = ENOSPC;
   EXPECT_EQ(ENOSPC, write_fault().error_number);
 }
