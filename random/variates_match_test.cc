@@ -134,7 +134,9 @@ TEST(VariatesMatchReference, BetaFnOverTableShapes) {
 // false at the first difference.
 bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
                 const char* call, long index) {
-  BetaArm arms[MOST_IN_RUN];
+  // Zeroed, though only the first `count` are read: GCC cannot see that
+  // beta_run reads no further.
+  BetaArm arms[MOST_IN_RUN] = {};
   double draws[MOST_IN_RUN];
   for (int k = 0; k < count; ++k)
     beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
