@@ -19,12 +19,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "random/beta.h"
 #include "random/beta_course.h"
 #include "random/lanes.h"
 #include "random/mt19937.h"
 #include "random/randg.h"
-#include "random/randn.h"
+#include "random/randg_quick.h"
 #include "random/simd_path.h"
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -130,14 +129,15 @@ void beta_arms(const double shapes[], const std::int32_t at[],
 
 namespace {
 
-// An arm's draw the plain way, inlined so that it is compiled for the
-// path of its caller.
-DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
-  return beta_plain(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]),
-                    gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+// An arm's draw one gamma after the other, by randg_quick: betaFn of the
+// arm's shapes. Inlined, so that it is compiled for the path of its
+// caller.
+DRAVEL_ALWAYS_INLINE double draw_one(const BetaArm& arm) {
+  const double x = randg_quick(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]));
+  const double y = randg_quick(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+  return x / (x + y);
 }
 
-#if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
 // shape's d and c, and the two arms' flags combined (flag_bits gives each
 // property's lane bits).
@@ -239,7 +239,7 @@ inline bool lane_accepted(const LaneValues& values, int k, double d) {
   const double u = values.u[k], z2 = values.z2[k];
   const LogTestBounds<bool> bounds =
       log_test_bounds(u, z2, values.base[k], values.cube[k], d);
-  if (strict_squeeze(u, z2) || bounds.surely_accepts) return true;
+  if (method_squeeze(u, z2) || bounds.surely_accepts) return true;
   return !bounds.surely_rejects &&
          log_test_accepts(u, z2, values.cube[k], d);
 }
@@ -302,7 +302,7 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
         restart = true;
         break;
       }
-      gammas[k] = randg_shaped(g);
+      gammas[k] = randg_quick(g);
       break;
     }
     // Accepted: where the lanes formed the gamma as the plain draw does,
@@ -325,7 +325,7 @@ DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
   if (k < lanes && (k & 1) == 0) {
     const BetaArm& arm = k < 2 ? first : second;
     gammas[k + 1] =
-        randg_shaped(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+        randg_quick(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
   }
   draws[0] = gammas[0] / (gammas[0] + gammas[1]);
   const int drawn = k < 2 && lanes == 4 ? 1 : lanes / 2;
@@ -394,9 +394,9 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // for counts in the hundreds; settle_lanes takes the steps where it
   // does not accept every lane.
   const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
-  const double4 k = squeeze_coefficient(
+  const double4 k = fitted_squeeze_k(
       shapes.c, z, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
-  const mask4 squeezed = both(base > 0.0, squeeze(u, z2, k));
+  const mask4 squeezed = both(base > 0.0, fitted_squeeze(u, z2, k));
   const int quick = Lanes::bits(&squeezed) &
                     flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
   int unsettled = ~quick & lanes;
@@ -481,7 +481,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     // No course: the plain draw. (None made on a course: the step's first
     // draw starts again, in the lanes.)
     if (drawn == 0 && courses->known == 0) {
-      draws[j] = plain_draw(arms[j]);
+      draws[j] = draw_one(arms[j]);
       j += 1;
       continue;
     }
@@ -497,7 +497,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     draws[j] = draw_two_along<Lanes>(arms[j], arms[j], lanes, last,
                                      two_draws, &on_course) == 1
                    ? two_draws[0]
-                   : plain_draw(arms[j]);
+                   : draw_one(arms[j]);
   }
 }
 
@@ -511,12 +511,10 @@ __attribute__((target("avx2"))) void run_in_lanes_avx2(const BetaArm arms[],
   run_in_lanes<Avx2Lanes>(arms, count, draws);
 }
 #endif
-#endif
 
 }  // namespace
 
 void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
-#if DRAVEL_LANES
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
     run_in_lanes_avx2(arms, count, draws);
@@ -524,7 +522,4 @@ void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
   }
 #endif
   run_in_lanes<PortableLanes>(arms, count, draws);
-#else
-  for (std::int32_t j = 0; j < count; ++j) draws[j] = plain_draw(arms[j]);
-#endif
 }
