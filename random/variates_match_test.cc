@@ -217,15 +217,15 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
       const GammaShape sb = gamma_shape(b);
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
-                  flag_bits(arm.flags, ARM_BOOSTED) ==
+                  flag_bits(arm.flags, BOOSTED_BITS_AT) ==
                       (sa.boosted | sb.boosted << 1) &&
-                  flag_bits(arm.flags, ARM_SQUARED) ==
+                  flag_bits(arm.flags, SQUARED_BITS_AT) ==
                       ((sa.boosted && a == 0.5) |
                        (sb.boosted && b == 0.5) << 1) &&
-                  flag_bits(arm.flags, ARM_WIDE_SQUEEZE) ==
+                  flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
-                  flag_bits(arm.flags, ARM_TIGHT_SQUEEZE) ==
+                  flag_bits(arm.flags, TIGHT_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-13 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-13 && sb.c <= 0.31) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
