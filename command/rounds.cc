@@ -41,7 +41,7 @@ void keep_the_lead(std::int32_t first, std::int32_t count, std::int32_t* best,
 }  // namespace
 
 // The table reader guarantees 0 <= successes <= trials, so both shapes are
-// at least PRIOR, as the supply requires.
+// at least PRIOR, above 0 as the supply requires.
 void run_rounds(const ArmRow table[], std::int32_t row_count,
                 std::int32_t wins[]) {
   keep_constants(table, row_count, PRIOR);

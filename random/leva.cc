@@ -16,7 +16,7 @@ namespace {
 
 // The judgement takes Q in single precision, twice as many candidates to a
 // vector as in double, and trusts it only clear of both bounds; the
-// candidates near a bound are left open, for accepts() to settle.
+// candidates near a bound are left open, for accepts_open() to settle.
 //
 // Why the margin suffices: every single-precision operation, conversion
 // and constant is within a relative 2^-24 of its exact value. With u and
@@ -109,7 +109,7 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   }
   // A divisor of 0, which accepts() drops, needs no test of its own: its
   // Q is never surely inside (ZERO_DIVISOR_LEAST_Q), so it is rejected or
-  // left open for accepts().
+  // left open for accepts_open().
   Verdicts verdicts;
   verdicts.open = not_outer & ~inner & first_bits(count);
   verdicts.passing = not_outer & first_bits(count);

@@ -74,9 +74,9 @@ inline bool accepts_open(double u, double V) {
 
 // What the quadratic bounds say of up to 64 candidates: bit b of
 // `passing` that candidate b is accepted or open, bit b of `open` that it
-// is open, to be settled by accepts(). A candidate is open when its Q lies
-// between or near the bounds; one whose divisor is 0 is open or rejected,
-// never surely accepted.
+// is open, to be settled by accepts_open(). A candidate is open when its Q
+// lies between or near the bounds; one whose divisor is 0 is open or
+// rejected, never surely accepted.
 struct Verdicts {
   std::uint64_t passing;
   std::uint64_t open;

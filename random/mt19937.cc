@@ -241,15 +241,9 @@ __attribute__((target("avx2"))) void regenerate_avx2() {
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 __attribute__((target("avx512f"))) void regenerate_avx512() {
   regenerate_in_groups<Group16>();
 }
-#pragma GCC diagnostic pop
 #endif
 
 // The widest path that the CPU has.
