@@ -71,7 +71,7 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   const double4 d = shape_d(a);
   const double4 c = shape_c(d);
   const int boosted_lanes = lane_bits(boosted);
-  // The square's test divides; arms of many trials are seldom boosted.
+  // The square's test divides, and shapes of 1 or more are never boosted.
   const int squared_lanes =
       boosted_lanes != 0 ? lane_bits(both(boosted, boost_is_square(a))) : 0;
   const int flags = boosted_lanes << BOOSTED_BITS_AT |
@@ -407,7 +407,8 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   int unsettled = ~squeezed & course_lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
-  // is boosted, as in a table of counts above 0, where it is never taken.
+  // is boosted, as where every shape is 1 or more, where it is never
+  // taken.
   double4 scaled_d = shapes.d;
   int gammas_inexact = 0;
   if (boosted_lanes != 0) {

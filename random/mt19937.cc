@@ -68,8 +68,7 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 // so it may come between them. under_high_word gives half of a group's
 // words, in pair order, each the low word of a 64-bit lane whose high word
 // is that of `high`: the low half of the group (0) or the high half (1), in
-// the block's order. Of these shuffles GCC makes vpermq and
-// vpunpck[lh]dq, and Clang for aarch64 zip1 and zip2.
+// the block's order.
 struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));

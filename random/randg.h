@@ -30,7 +30,7 @@ struct GammaShape {
 double library_power(double w, double exponent);
 
 // Whether shape a's boost is a square: its exponent 1 / a is 2, as for
-// every count of 0. Of one shape, or lane by lane.
+// shape 0.5. Of one shape, or lane by lane.
 template <class Real>
 inline auto boost_is_square(Real a) {
   return 1.0 / a == 2.0;
@@ -38,8 +38,8 @@ inline auto boost_is_square(Real a) {
 
 // w^(1/a), the shape boost's factor. For exponent 2 it is the correctly
 // rounded square w * w on every platform, where pow may break the tie of
-// an exact half its own way (glibc does, for 1.35% of the uniforms); and
-// the square costs a tenth of the call.
+// an exact half its own way (glibc's does, for some uniforms); and the
+// square costs a fraction of the call.
 inline double boost_power(double w, double a) {
   if (boost_is_square(a)) return w * w;
   return library_power(w, 1.0 / a);

@@ -64,9 +64,9 @@ DRAVEL_ALWAYS_INLINE auto fitted_squeeze(Real u, Real z2, Real k) {
 // for z >= 0 and c^2 / 6 + 2^-20 for z < 0, for c from TIGHT_SQUEEZE_C_LOW
 // to WIDE_SQUEEZE_C_HIGH (working shapes from 1.5 to about 7.4e6). The
 // paper's constant serves the worst shape; at shape 1.5 this one leaves
-// the bounds a third as many candidates (3.4% of them), and for counts in
-// the hundreds almost none (about 3 c^2 / 8 of them, where the
-// paper's leaves 1 in 10).
+// the bounds a third as many candidates, and for shapes in the hundreds
+// almost none (about 3 c^2 / 8 of them, where the paper's leaves 1 in
+// 10).
 //
 // Why it is exact. With y = c z and d c^2 = 1/9 the right side of the
 // logarithm test is exactly 3 d (ln(1 + y) - y + y^2/2 - y^3/3), and the
