@@ -9,11 +9,11 @@
 // accepts, and a quick test (squeeze or bounds) accepts that candidate.
 // Then every position is known before any arithmetic, and the four gammas
 // of two successive arms' draws, among them four divisions, run one
-// instruction per operation. Lane by lane they are the operations of the
-// plain draw, so the values are those of the plain draw bit for bit. Where
-// a lane's quick test fails, the lanes are settled one by one, each gamma
-// from its lane as far as the courses hold and the plain way from where
-// they stop holding, so nothing already computed is drawn again.
+// instruction per operation. Lane by lane they are the operations of
+// betaFn's draw, so the values are betaFn's bit for bit. Where a lane's
+// quick test fails, the lanes are settled one by one, each gamma from its
+// lane as far as the courses hold and by randg_quick from where they stop
+// holding, so nothing already computed is drawn again.
 #include "random/beta_run.h"
 
 #include <cstddef>
@@ -219,7 +219,7 @@ const mask4 MASK_OF[16] = {
 //   over, which is where a fresh draw of its arm starts. So the step ends
 //   with the draws before it, and the next step makes that draw afresh,
 //   in the lanes again;
-// - otherwise the lane's draw goes on the plain way from where the lane
+// - otherwise the lane's draw goes on by randg_quick from where the lane
 //   left its course, and the step ends with that draw.
 // Nothing is drawn twice.
 struct Step {
@@ -295,7 +295,7 @@ DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
     const BetaArm& arm = lane < 2 ? first : second;
     const int s = lane & 1;
     const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
-    // b <= 0: the plain loop draws a new normal right after the candidate.
+    // b <= 0: randg draws a new normal right after the candidate.
     const bool dropped = !(values.base[lane] > 0.0);
     mt19937_state::move_to(candidates[lane] + (dropped ? 2 : 3));
     if (dropped || (((squeezed >> lane) & 1) == 0 &&

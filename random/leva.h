@@ -46,7 +46,8 @@ inline bool exact_test_accepts(double u, double v) {
   return !(v * v > -4.0 * u * u * std::log(u));
 }
 
-// The candidate's fate as the plain loop decides it, u first, then V.
+// The candidate's fate as randn decides it, u first, then V: Leva's
+// steps.
 inline bool accepts(double u, double V) {
   // u = 0 (once in 2^32 candidates) has no ratio v / u and makes the exact
   // test 0 * inf; the candidate is dropped like any rejected one.
