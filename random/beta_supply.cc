@@ -4,11 +4,12 @@
 
 namespace {
 
-// The bytes that the supply may keep. A run over a full table should peak
-// below 4 MiB of memory: of those, the table takes 1 MiB (65,536 rows of
-// 16 bytes), its wins 256 KiB, and the program itself (code, C library,
-// stack and buffers) about 2.2 MiB, what a run over a table of a few arms
-// peaks at; 512 KiB of the 0.55 MiB left keep the peak clear of 4 MiB.
+// The bytes that the supply may keep: 512 KiB. A run over a full table
+// must peak below 4 MiB of memory. Of those, the table takes 1 MiB (65,536
+// rows of 16 bytes), its wins 256 KiB, and the program itself (code, C
+// library, stack and buffers) about 2.2 MiB, which leaves 0.55 MiB: 512
+// KiB of it for the supply, the rest a margin (docs/performance.md has the
+// peaks measured).
 const std::size_t SUPPLY_BYTES = 512 * 1024;
 
 double prior;
