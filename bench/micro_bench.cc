@@ -1,4 +1,5 @@
-// Cost per call of dravel's random routines.  The shapes given to randg are
+// Cost per call of dravel's random routines, the plain ones (randn, randg,
+// betaFn) and the fast ones that equal them.  The shapes given to randg are
 // the ones a table produces: 0.5 for a zero count (the shape boost path),
 // 1.5 for a count of one and 100.5 for a typical large count; the betaFn
 // cases are a new arm (0 of 0, both shapes 0.5), one success in two trials,
@@ -29,6 +30,13 @@ static void BM_randn(benchmark::State &state)
 }
 BENCHMARK(BM_randn);
 
+static void BM_randn_judged(benchmark::State &state)
+{
+    init_genrand(5489UL);
+    for (auto _ : state) benchmark::DoNotOptimize(randn_judged());
+}
+BENCHMARK(BM_randn_judged);
+
 static void BM_randg(benchmark::State &state, double shape)
 {
     init_genrand(5489UL);
@@ -37,6 +45,16 @@ static void BM_randg(benchmark::State &state, double shape)
 BENCHMARK_CAPTURE(BM_randg, shape_0_5, 0.5);
 BENCHMARK_CAPTURE(BM_randg, shape_1_5, 1.5);
 BENCHMARK_CAPTURE(BM_randg, shape_100_5, 100.5);
+
+static void BM_randg_quick(benchmark::State &state, double shape)
+{
+    const GammaShape g = gamma_shape(shape);
+    init_genrand(5489UL);
+    for (auto _ : state) benchmark::DoNotOptimize(randg_quick(g));
+}
+BENCHMARK_CAPTURE(BM_randg_quick, shape_0_5, 0.5);
+BENCHMARK_CAPTURE(BM_randg_quick, shape_1_5, 1.5);
+BENCHMARK_CAPTURE(BM_randg_quick, shape_100_5, 100.5);
 
 static void BM_betaFn(benchmark::State &state, double a, double b)
 {

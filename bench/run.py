@@ -673,6 +673,10 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
                   "Debian's libbenchmark warns that it was built as DEBUG; that concerns the harness "
                   "library, the routines timed are dravel's Release build.", "",
                   "```", micro.strip(), "```", ""]
+    # The observations behind the code's choices, written by hand.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                           "observations.md")) as f:
+        parts += [f.read()]
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write("\n".join(parts))
 

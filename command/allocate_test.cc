@@ -200,7 +200,7 @@ TEST(Allocate, SharesSumToOne) {
   const char* const tables[] = {
       "1 1 2 1\n2 1 2 1\n",
       "1 10 20 1\n2 11 20 2\n3 9 20 3\n",
-      // One table over two lines of source.
+      // One table of ten rows, written over two lines.
       ("1 0 0 5\n2 0 10 5\n3 10 10 5\n4 3 7 1\n5 100 1000 9\n6 1 1 2\n"
        "7 2 3 4\n8 40 90 1\n9 0 1 1\n10 5 5 3\n"),
       // Negative weights with a positive total.

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Static, not on the stack: 1.75 MiB there would make every run depend on
+// Static, not on the stack: 1.25 MiB there would make every run depend on
 // the stack limit (`ulimit -s`), even one that never reads a table.
 ArmRow table[MAX_ARMS];
 std::int32_t wins[MAX_ARMS];

@@ -176,7 +176,7 @@ TEST(Report, FailedWriteIsReported) {
     }
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(nullptr, full);
-    std::FILE* diag = std::tmpfile();
+    std::FILE* diag = open_scratch(DIAG_FILE);
     ASSERT_NE(nullptr, diag);
     const int status =
         report("t.txt", g_table, g_wins, rows, rows, full, diag);
@@ -186,7 +186,7 @@ TEST(Report, FailedWriteIsReported) {
         "dravel: standard output: cannot write the report: No space left on "
         "device\n",
         slurp(diag));
-    std::fclose(diag);
+    close_scratch(diag, DIAG_FILE);
   }
 }
 

@@ -6,18 +6,14 @@
 
 #include "random/randg.h"
 
-// One beta draw for prepared shapes, X drawn completely before Y.
-inline double beta_plain(const GammaShape& a, const GammaShape& b) {
-  const double x = randg_shaped(a);
-  const double y = randg_shaped(b);
-  return x / (x + y);
-}
-
-// Beta(a, b); NaN, drawing nothing, unless both shapes are > 0. The plain
-// draw: the rounds draw through beta_run.h, which equals it draw for draw.
+// Beta(a, b); NaN, drawing nothing, unless both shapes are > 0. X is drawn
+// completely before Y. The rounds draw through beta_run.h, which equals
+// betaFn of each arm's shapes in turn.
 inline double betaFn(double a, double b) {
   if (!(a > 0.0) || !(b > 0.0)) return NAN;
-  return beta_plain(gamma_shape(a), gamma_shape(b));
+  const double x = randg(a);
+  const double y = randg(b);
+  return x / (x + y);
 }
 
 #endif

@@ -1,5 +1,5 @@
 // The draws of a run of arms, two arms at a time in the four lanes of a
-// double4 wherever their courses are known, one at a time by beta_plain
+// double4 wherever their courses are known, one at a time by randg_quick
 // where they are not (at the end of a block).
 //
 // A beta draw X / (X + Y) draws X completely, then Y, so Y's uniforms start
@@ -9,22 +9,21 @@
 // accepts, and a quick test (squeeze or bounds) accepts that candidate.
 // Then every position is known before any arithmetic, and the four gammas
 // of two successive arms' draws, among them four divisions, run one
-// instruction per operation. Lane by lane they are the operations of the
-// plain draw, so the values are those of the plain draw bit for bit. Where
-// a lane's quick test fails, the lanes are settled one by one, each gamma
-// from its lane as far as the courses hold and the plain way from where
-// they stop holding, so nothing already computed is drawn again.
+// instruction per operation. Lane by lane they are the operations of
+// betaFn's draw, so the values are betaFn's bit for bit. Where a lane's
+// quick test fails, the lanes are settled one by one, each gamma from its
+// lane as far as the courses hold and by randg_quick from where they stop
+// holding, so nothing already computed is drawn again.
 #include "random/beta_run.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "random/beta.h"
 #include "random/beta_course.h"
 #include "random/lanes.h"
 #include "random/mt19937.h"
 #include "random/randg.h"
-#include "random/randn.h"
+#include "random/randg_quick.h"
 #include "random/simd_path.h"
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -45,16 +44,16 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
     return static_cast<int>(of_first) | static_cast<int>(of_second) << 1;
   };
   arm->flags =
-      both_shapes(first.boosted, second.boosted) << ARM_BOOSTED |
+      both_shapes(first.boosted, second.boosted) << BOOSTED_BITS_AT |
       both_shapes(first.boosted && boost_is_square(first.a),
                   second.boosted && boost_is_square(second.a))
-          << ARM_SQUARED |
+          << SQUARED_BITS_AT |
       both_shapes(wide_squeeze_is_exact(first.c),
                   wide_squeeze_is_exact(second.c))
-          << ARM_WIDE_SQUEEZE |
+          << WIDE_SQUEEZE_BITS_AT |
       both_shapes(tight_squeeze_is_exact(first.c),
                   tight_squeeze_is_exact(second.c))
-          << ARM_TIGHT_SQUEEZE;
+          << TIGHT_SQUEEZE_BITS_AT;
 }
 
 namespace {
@@ -72,13 +71,13 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   const double4 d = shape_d(a);
   const double4 c = shape_c(d);
   const int boosted_lanes = lane_bits(boosted);
-  // The square's test divides; arms of many trials are seldom boosted.
+  // The square's test divides, and shapes of 1 or more are never boosted.
   const int squared_lanes =
       boosted_lanes != 0 ? lane_bits(both(boosted, boost_is_square(a))) : 0;
-  const int flags = boosted_lanes << ARM_BOOSTED |
-                    squared_lanes << ARM_SQUARED |
-                    lane_bits(wide_squeeze_is_exact(c)) << ARM_WIDE_SQUEEZE |
-                    lane_bits(tight_squeeze_is_exact(c)) << ARM_TIGHT_SQUEEZE;
+  const int flags = boosted_lanes << BOOSTED_BITS_AT |
+                    squared_lanes << SQUARED_BITS_AT |
+                    lane_bits(wide_squeeze_is_exact(c)) << WIDE_SQUEEZE_BITS_AT |
+                    lane_bits(tight_squeeze_is_exact(c)) << TIGHT_SQUEEZE_BITS_AT;
   const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
   const double2 a_high = __builtin_shufflevector(a, a, 2, 3);
   const double2 d_low = __builtin_shufflevector(d, d, 0, 1);
@@ -100,17 +99,16 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
 // Compiled for AVX2 alone, where the lanes' tests are single instructions;
 // the baseline's emulated wide registers would test them lane by lane, no
 // faster than beta_arm itself. One arm pair after another with nothing
-// between them: the lanes' square roots and divisions then overlap from
-// pair to pair, where one call per pair left each pair's chain to run out
-// before the next began (half as long again).
+// between them, so that the lanes' square roots and divisions overlap from
+// pair to pair.
 __attribute__((target("avx2"))) void beta_arms_avx2(const double shapes[],
                                                     const std::int32_t at[],
                                                     std::int32_t count,
                                                     BetaArm arms[]) {
-  std::int32_t k = 0;
-  for (; k + 2 <= count; k += 2)
-    arm_pair_in_lanes(shapes + 2 * k, &arms[at[k]], &arms[at[k + 1]]);
-  if (k < count) beta_arm(shapes[2 * k], shapes[2 * k + 1], &arms[at[k]]);
+  std::int32_t i = 0;
+  for (; i + 2 <= count; i += 2)
+    arm_pair_in_lanes(shapes + 2 * i, &arms[at[i]], &arms[at[i + 1]]);
+  if (i < count) beta_arm(shapes[2 * i], shapes[2 * i + 1], &arms[at[i]]);
 }
 #endif
 
@@ -124,20 +122,21 @@ void beta_arms(const double shapes[], const std::int32_t at[],
     return;
   }
 #endif
-  for (std::int32_t k = 0; k < count; ++k)
-    beta_arm(shapes[2 * k], shapes[2 * k + 1], &arms[at[k]]);
+  for (std::int32_t i = 0; i < count; ++i)
+    beta_arm(shapes[2 * i], shapes[2 * i + 1], &arms[at[i]]);
 }
 
 namespace {
 
-// An arm's draw the plain way, inlined so that it is compiled for the
-// path of its caller.
-DRAVEL_ALWAYS_INLINE double plain_draw(const BetaArm& arm) {
-  return beta_plain(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]),
-                    gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+// An arm's draw one gamma after the other, by randg_quick: betaFn of the
+// arm's shapes. Inlined, so that it is compiled for the path of its
+// caller.
+DRAVEL_ALWAYS_INLINE double draw_one(const BetaArm& arm) {
+  const double x = randg_quick(gamma_shape_kept(arm.a[0], arm.d[0], arm.c[0]));
+  const double y = randg_quick(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+  return x / (x + y);
 }
 
-#if DRAVEL_LANES
 // The four shapes of two beta draws, X1, Y1, X2 and Y2 lane by lane: each
 // shape's d and c, and the two arms' flags combined (flag_bits gives each
 // property's lane bits).
@@ -159,18 +158,18 @@ inline double2 two(const double values[2]) {
 // where the portable forms of lanes.h take several: the lane bits of a
 // test (one movemask, not one per half) and two pairs of doubles loaded
 // into one double4 (a load and an insert from memory). The lanes'
-// arithmetic is written once over a Lanes type, PortableLanes or
-// Avx2Lanes, which give the same values. Through pointers, which a caller
-// compiled for another target may pass where it may not pass a wide
-// vector; the compiler inlines them where the target allows.
-struct PortableLanes {
+// arithmetic is written once over a LaneOps type, PortableLaneOps or
+// Avx2LaneOps, which give the same values. Through pointers, which a
+// caller compiled for another target may pass where it may not pass a
+// wide vector; the compiler inlines them where the target allows.
+struct PortableLaneOps {
   static int bits(const mask4* m) { return lane_bits(*m); }
   static void pairs(const double* low, const double* high, double4* out) {
     *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
   }
 };
 #if defined(DRAVEL_AVX2_PATH)
-struct Avx2Lanes {
+struct Avx2LaneOps {
   __attribute__((target("avx2"))) static int bits(const mask4* m) {
     return _mm256_movemask_pd((__m256d)*m);
   }
@@ -182,158 +181,161 @@ struct Avx2Lanes {
 };
 #endif
 
-// The lanes of two arms' draws, the first arm's in lanes 0 and 1.
-template <class Lanes>
+// The shapes of two arms' draws, the first arm's in lanes 0 and 1.
+template <class LaneOps>
 DRAVEL_ALWAYS_INLINE ShapeLanes shape_lanes(const BetaArm& first,
                                             const BetaArm& second) {
-  ShapeLanes lanes;
-  Lanes::pairs(first.d, second.d, &lanes.d);
-  Lanes::pairs(first.c, second.c, &lanes.c);
-  lanes.flags = first.flags | second.flags << 2;
-  return lanes;
+  ShapeLanes shapes;
+  LaneOps::pairs(first.d, second.d, &shapes.d);
+  LaneOps::pairs(first.c, second.c, &shapes.c);
+  shapes.flags = first.flags | second.flags << 2;
+  return shapes;
 }
 
-// All ones in lane k where bit k of the index is set.
-#define DRAVEL_LANE(bits, k) (((bits) >> (k) & 1) ? -1LL : 0LL)
-#define DRAVEL_LANES_OF(bits)                                           \
+// All ones in lane `lane` where that bit of the index is set.
+#define DRAVEL_LANE(bits, lane) (((bits) >> (lane) & 1) ? -1LL : 0LL)
+#define DRAVEL_MASK_OF(bits)                                            \
   mask4 {                                                               \
     DRAVEL_LANE(bits, 0), DRAVEL_LANE(bits, 1), DRAVEL_LANE(bits, 2), \
         DRAVEL_LANE(bits, 3)                                            \
   }
-const mask4 LANES_OF[16] = {
-    DRAVEL_LANES_OF(0),  DRAVEL_LANES_OF(1),  DRAVEL_LANES_OF(2),
-    DRAVEL_LANES_OF(3),  DRAVEL_LANES_OF(4),  DRAVEL_LANES_OF(5),
-    DRAVEL_LANES_OF(6),  DRAVEL_LANES_OF(7),  DRAVEL_LANES_OF(8),
-    DRAVEL_LANES_OF(9),  DRAVEL_LANES_OF(10), DRAVEL_LANES_OF(11),
-    DRAVEL_LANES_OF(12), DRAVEL_LANES_OF(13), DRAVEL_LANES_OF(14),
-    DRAVEL_LANES_OF(15)};
-#undef DRAVEL_LANES_OF
+const mask4 MASK_OF[16] = {
+    DRAVEL_MASK_OF(0),  DRAVEL_MASK_OF(1),  DRAVEL_MASK_OF(2),
+    DRAVEL_MASK_OF(3),  DRAVEL_MASK_OF(4),  DRAVEL_MASK_OF(5),
+    DRAVEL_MASK_OF(6),  DRAVEL_MASK_OF(7),  DRAVEL_MASK_OF(8),
+    DRAVEL_MASK_OF(9),  DRAVEL_MASK_OF(10), DRAVEL_MASK_OF(11),
+    DRAVEL_MASK_OF(12), DRAVEL_MASK_OF(13), DRAVEL_MASK_OF(14),
+    DRAVEL_MASK_OF(15)};
+#undef DRAVEL_MASK_OF
 #undef DRAVEL_LANE
 
+// What one step of the lanes did: the draws it made, in order, 0 to 2, and
+// whether the stream stands where the courses end, so that the courses
+// found ahead from there hold. The stream is always past exactly the draws
+// made. A step makes fewer draws than its courses know where a lane leaves
+// its course:
+// - where a first gamma's candidate is rejected, that gamma's loop would
+//   go on from where the candidate left the stream with nothing carried
+//   over, which is where a fresh draw of its arm starts. So the step ends
+//   with the draws before it, and the next step makes that draw afresh,
+//   in the lanes again;
+// - otherwise the lane's draw goes on by randg_quick from where the lane
+//   left its course, and the step ends with that draw.
+// Nothing is drawn twice.
+struct Step {
+  int drawn;
+  bool on_course;
+};
+
 // What the lanes computed, for settle_lanes to take lane by lane. Held as
-// vectors and filled only on the way to settle_lanes: copying the lanes
-// into arrays took their addresses, and GCC then kept base, cube and z2 in
-// stack slots that the common course's arithmetic reloaded on its critical
-// path.
+// vectors and filled only on the way to settle_lanes, so that the common
+// course's arithmetic keeps them in registers.
 struct LaneValues {
   double4 base;
   double4 cube;
   double4 u;
   double4 z2;
   // The gamma that each lane's candidate gives if accepted, boosted by the
-  // square of the course's boost uniform; the plain draw's own wherever
-  // bit k of `gammas_exact` is set: lane k unboosted, or boosted by a
-  // square and that uniform not 0.
+  // square of the course's boost uniform: the plain draw's own except in
+  // the lanes of `gammas_inexact`, those boosted by the library's pow or
+  // whose boost uniform is 0.
   double4 gamma;
-  int gammas_exact;
+  int gammas_inexact;
 };
 
-// Whether lane k's candidate, which the squeeze left open, is one that the
-// logarithm test accepts: by the quick tests (the strict squeeze, or the
-// bounds, whose one evaluation says both ways), else by the test itself.
-// About 4 lanes in 10 that the squeeze leaves open at shape 1.5 are
-// accepted, nearly all by the bounds; settling them here, one by one,
-// costs less than the bounds in all four lanes of every step whose squeeze
-// misses, and it spares the lanes a second unpredictable branch.
-inline bool lane_accepted(const LaneValues& values, int k, double d) {
-  const double u = values.u[k], z2 = values.z2[k];
+// Whether the candidate of lane `lane`, which the squeeze left open, is
+// one that the logarithm test accepts: by the quick tests (the method's
+// squeeze, or the bounds, whose one evaluation says both ways), else by
+// the test itself. Settling them here, one by one, costs less than the
+// bounds in all four lanes of every step whose squeeze misses, and it
+// spares the lanes a second unpredictable branch.
+inline bool lane_accepted(const LaneValues& values, int lane, double d) {
+  const double u = values.u[lane], z2 = values.z2[lane];
   const LogTestBounds<bool> bounds =
-      log_test_bounds(u, z2, values.base[k], values.cube[k], d);
-  if (strict_squeeze(u, z2) || bounds.surely_accepts) return true;
+      log_test_bounds(u, z2, values.base[lane], values.cube[lane], d);
+  if (method_squeeze(u, z2) || bounds.surely_accepts) return true;
   return !bounds.surely_rejects &&
-         log_test_accepts(u, z2, values.cube[k], d);
+         log_test_accepts(u, z2, values.cube[lane], d);
 }
 
 // The draws of a step whose lanes did not all take the common course,
-// lane by lane in the plain order X1, Y1, X2, Y2, over the first `lanes`
-// of them (2 or 4). While the stream keeps to the courses, a lane's gamma
-// comes from its candidate: accepted by the squeeze (bit k of `quick`) or
+// lane by lane in the plain order X1, Y1, X2, Y2, over the first
+// `lane_count` of them (2 or 4), into draws[0] and draws[1] (both
+// written). While the stream keeps to the courses, a lane's gamma comes
+// from its candidate: accepted by the squeeze (its bit of `squeezed`) or
 // else as lane_accepted finds, its boost then drawn as the plain draw
 // draws it. The lanes looked at one by one are those of `unsettled`, which
-// the squeeze left open or whose gamma the lanes could not form. At the
-// first lane whose candidate is rejected, or
-// whose boost uniform is 0, the stream leaves the courses, and the step
-// ends with the draws before that lane's:
-// - a rejected first gamma goes on from where its candidate left the
-//   stream, with nothing carried over from the candidate: which is where
-//   a fresh draw of its arm starts. So that draw is left to the next step,
-//   and to the lanes again;
-// - otherwise that gamma goes on as the plain loop, the rest of its draw
-//   is drawn the plain way, and the step ends with that draw.
-// Nothing is drawn twice. Returns the draws made, 0 to 2, into draws[0]
-// and draws[1] (both written); *on_course as for draw_two_along.
-// Out of line: about one step in six on new arms, fewer on others.
-DRAVEL_NEVER_INLINE int settle_lanes(const BetaArm& first,
-                                     const BetaArm& second,
-                                     const TwoCourses& courses, int lanes,
-                                     int quick, int unsettled,
-                                     const LaneValues& values,
-                                     double draws[2], bool* on_course) {
+// the squeeze left open or whose gamma the lanes could not form; the
+// others are taken as they stand. The first lane whose candidate is
+// rejected, or whose boost uniform is 0, leaves its course and ends the
+// step as Step says. Out of line: about one step in six on new arms, fewer
+// on others.
+DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
+                                      const BetaArm& second,
+                                      const TwoCourses& courses,
+                                      int lane_count, int squeezed,
+                                      int unsettled, const LaneValues& values,
+                                      double draws[2]) {
   const std::ptrdiff_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
-  // The lanes not in `unsettled`, accepted with their gamma formed as the
-  // plain draw forms it, are taken as they stand, with no branch of their
-  // own; the stream is moved past them at the end, or by the next lane
-  // looked at.
+  // The lanes not in `unsettled` need no branch of their own; the stream
+  // is moved past them at the end, or by the next lane looked at.
   double gammas[4];
   std::memcpy(gammas, &values.gamma, sizeof gammas);
   bool restart = false;
-  int k = 0;
+  int lane = 0;
   for (int open = unsettled;; open &= open - 1) {
-    k = open != 0 ? mt19937_state::lowest_bit(open) : lanes;
-    if (k == lanes) {
-      mt19937_state::move_to(lanes == 4 ? courses.second.next
-                                        : courses.first.next);
+    lane = open != 0 ? mt19937_state::lowest_bit(open) : lane_count;
+    if (lane == lane_count) {
+      mt19937_state::move_to(lane_count == 4 ? courses.second.next
+                                             : courses.first.next);
       break;
     }
-    const BetaArm& arm = k < 2 ? first : second;
-    const int s = k & 1;
+    const BetaArm& arm = lane < 2 ? first : second;
+    const int s = lane & 1;
     const GammaShape g = gamma_shape_kept(arm.a[s], arm.d[s], arm.c[s]);
-    // b <= 0: the plain loop draws a new normal right after the candidate.
-    const bool dropped = !(values.base[k] > 0.0);
-    mt19937_state::move_to(candidates[k] + (dropped ? 2 : 3));
-    if (dropped || (((quick >> k) & 1) == 0 &&
-                    !lane_accepted(values, k, g.d))) {
-      // A first gamma's loop goes on from here with nothing carried over,
-      // just as a fresh draw of its arm would start: the lanes make that
-      // draw in the next step. A second gamma's goes on the plain way.
+    // b <= 0: randg draws a new normal right after the candidate.
+    const bool dropped = !(values.base[lane] > 0.0);
+    mt19937_state::move_to(candidates[lane] + (dropped ? 2 : 3));
+    if (dropped || (((squeezed >> lane) & 1) == 0 &&
+                    !lane_accepted(values, lane, g.d))) {
       if (s == 0) {
         restart = true;
         break;
       }
-      gammas[k] = randg_shaped(g);
+      gammas[lane] = randg_quick(g);
       break;
     }
-    // Accepted: where the lanes formed the gamma as the plain draw does,
-    // it is taken as it stands.
-    if ((values.gammas_exact >> k) & 1) continue;
+    if (((values.gammas_inexact >> lane) & 1) == 0) continue;
     // A boost uniform of 0 is skipped, and the uniforms after it with it.
     // While on course the block is the lanes' block.
     const bool boost_zero =
-        g.boosted && mt19937_state::block[candidates[k] + 3] == 0.0;
-    gammas[k] = accepted_gamma(g, values.cube[k]);
+        g.boosted && mt19937_state::block[candidates[lane] + 3] == 0.0;
+    gammas[lane] = accepted_gamma(g, values.cube[lane]);
     if (boost_zero) break;
   }
-  *on_course = k == lanes;
+  Step step;
+  step.on_course = lane == lane_count;
   if (restart) {
-    draws[0] = k == 2 ? gammas[0] / (gammas[0] + gammas[1]) : 0.0;
+    draws[0] = lane == 2 ? gammas[0] / (gammas[0] + gammas[1]) : 0.0;
     draws[1] = draws[0];
-    return k / 2;
+    step.drawn = lane / 2;
+    return step;
   }
-  // Off course at lane k: the second gamma of its draw, if k is a first.
-  if (k < lanes && (k & 1) == 0) {
-    const BetaArm& arm = k < 2 ? first : second;
-    gammas[k + 1] =
-        randg_shaped(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
+  // Off course at a first gamma: the second gamma of its draw.
+  if (lane < lane_count && (lane & 1) == 0) {
+    const BetaArm& arm = lane < 2 ? first : second;
+    gammas[lane + 1] =
+        randg_quick(gamma_shape_kept(arm.a[1], arm.d[1], arm.c[1]));
   }
   draws[0] = gammas[0] / (gammas[0] + gammas[1]);
-  const int drawn = k < 2 && lanes == 4 ? 1 : lanes / 2;
-  draws[1] = drawn == 2 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
-  return drawn;
+  step.drawn = lane < 2 && lane_count == 4 ? 1 : lane_count / 2;
+  draws[1] = step.drawn == 2 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
+  return step;
 }
 
-// Two successive uniforms of each of the four lanes, from lane k's
+// Two successive uniforms of each of the four lanes, from each lane's
 // position plus `offset`: the firsts in `first`, the seconds in `second`.
 // Loaded as pairs and regrouped, which takes fewer instructions than the
 // eight uniforms one by one.
@@ -341,14 +343,14 @@ struct LanePairs {
   double4 first;
   double4 second;
 };
-template <class Lanes>
+template <class LaneOps>
 DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
                                           std::ptrdiff_t x2, std::ptrdiff_t y2,
                                           int offset) {
   using mt19937_state::block;
   double4 of_x, of_y;
-  Lanes::pairs(block + x1 + offset, block + x2 + offset, &of_x);
-  Lanes::pairs(block + y1 + offset, block + y2 + offset, &of_y);
+  LaneOps::pairs(block + x1 + offset, block + x2 + offset, &of_x);
+  LaneOps::pairs(block + y1 + offset, block + y2 + offset, &of_y);
   LanePairs pairs;
   pairs.first = __builtin_shufflevector(of_x, of_y, 0, 4, 2, 6);
   pairs.second = __builtin_shufflevector(of_x, of_y, 1, 5, 3, 7);
@@ -356,22 +358,24 @@ DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
 }
 
 // Two successive beta draws of `first` and `second`, in the four lanes
-// along their courses, into draws[0] and draws[1], both written. Always
-// inlined, so that it is compiled for the SIMD path of its caller.
-// Returns how many draws it made, in order, with the stream past exactly
-// those: none when no course is known; else as many as the courses known,
-// unless a lane left its course, which ends the step as settle_lanes
-// says (a draw whose first gamma is rejected is not made, and the stream
-// stands where a fresh draw of it goes on as its plain loop would).
-// *on_course says whether the stream stands where the courses end.
-template <class Lanes>
-DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
-                                        const BetaArm& second_arm,
-                                        const ShapeLanes& shapes,
-                                        const TwoCourses& courses,
-                                        double draws[2], bool* on_course) {
+// along their courses, into draws[0] and draws[1], both written, and what
+// the step did into *step: as many draws as the courses know, unless a
+// lane leaves its course, and none when no course is known. Always
+// inlined, so that it is compiled for the SIMD path of its caller; the
+// result through a pointer, which compiles to fewer instructions than a
+// returned one (docs/performance.md).
+template <class LaneOps>
+DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
+                                         const BetaArm& second_arm,
+                                         const ShapeLanes& shapes,
+                                         const TwoCourses& courses,
+                                         double draws[2], Step* step) {
   using mt19937_state::block;
-  if (courses.known == 0) return 0;
+  if (courses.known == 0) {
+    step->drawn = 0;
+    step->on_course = false;
+    return;
+  }
   const BetaCourse& first = courses.first;
   // Without a known second course the lanes repeat the first (two_courses
   // copies it), so all four lanes compute without a branch.
@@ -382,48 +386,51 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   // the gamma's (u, w). The second pair lies inside the block: a course ends
   // at N at the latest, and an unboosted lane's w is the word after its u,
   // still the course's (or block[N]).
-  const LanePairs candidate = lane_pairs<Lanes>(x1, y1, x2, y2, 0);
-  const LanePairs gamma_uniforms = lane_pairs<Lanes>(x1, y1, x2, y2, 2);
+  const LanePairs candidate = lane_pairs<LaneOps>(x1, y1, x2, y2, 0);
+  const LanePairs gamma_uniforms = lane_pairs<LaneOps>(x1, y1, x2, y2, 2);
   const double4 z = leva::numerator(candidate.second) / candidate.first;
   const double4 base = 1.0 + shapes.c * z;
   const double4 cube = base * base * base;
   const double4 u = gamma_uniforms.first;
   const double4 z2 = z * z;
-  const int lanes = courses.known == 2 ? 15 : 3;
-  // The squeeze accepts about 29 lanes in 30 at shape 1.5 and nearly all
-  // for counts in the hundreds; settle_lanes takes the steps where it
-  // does not accept every lane.
-  const int boosted = flag_bits(shapes.flags, ARM_BOOSTED);
-  const double4 k = squeeze_coefficient(
-      shapes.c, z, LANES_OF[flag_bits(shapes.flags, ARM_TIGHT_SQUEEZE)]);
-  const mask4 squeezed = both(base > 0.0, squeeze(u, z2, k));
-  const int quick = Lanes::bits(&squeezed) &
-                    flag_bits(shapes.flags, ARM_WIDE_SQUEEZE);
-  int unsettled = ~quick & lanes;
+  // The lanes of the draws whose courses are known.
+  const int course_lanes = courses.known == 2 ? 15 : 3;
+  // The squeeze accepts nearly every lane; settle_lanes takes the steps
+  // where it does not accept every lane.
+  const int boosted_lanes = flag_bits(shapes.flags, BOOSTED_BITS_AT);
+  const double4 squeeze_k = fitted_squeeze_k(
+      shapes.c, z, MASK_OF[flag_bits(shapes.flags, TIGHT_SQUEEZE_BITS_AT)]);
+  const mask4 squeeze_holds =
+      both(base > 0.0, fitted_squeeze(u, z2, squeeze_k));
+  const int squeezed = LaneOps::bits(&squeeze_holds) &
+                       flag_bits(shapes.flags, WIDE_SQUEEZE_BITS_AT);
+  int unsettled = ~squeezed & course_lanes;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
-  // is boosted, as in a table of counts above 0, where it is never taken.
+  // is boosted, as where every shape is 1 or more, where it is never
+  // taken.
   double4 scaled_d = shapes.d;
   int gammas_inexact = 0;
-  if (boosted != 0) {
+  if (boosted_lanes != 0) {
     const double4 w = gamma_uniforms.second;
-    const int squared_lanes = flag_bits(shapes.flags, ARM_SQUARED);
-    const mask4 squared = LANES_OF[squared_lanes];
+    const int squared_lanes = flag_bits(shapes.flags, SQUARED_BITS_AT);
+    const mask4 squared = MASK_OF[squared_lanes];
     const double4 one = {1.0, 1.0, 1.0, 1.0};
     scaled_d = choose(squared, w * w, one) * scaled_d;
     const mask4 w_zero = w == 0.0;
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
-    gammas_inexact = (boosted & ~squared_lanes) |
-                     (Lanes::bits(&w_zero) & boosted);
-    unsettled |= gammas_inexact & lanes;
+    gammas_inexact = (boosted_lanes & ~squared_lanes) |
+                     (LaneOps::bits(&w_zero) & boosted_lanes);
+    unsettled |= gammas_inexact & course_lanes;
   }
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
-    const LaneValues values = {base, cube, u, z2, gammas, ~gammas_inexact};
-    return settle_lanes(first_arm, second_arm, courses,
-                        courses.known == 2 ? 4 : 2, quick, unsettled, values,
-                        draws, on_course);
+    const LaneValues values = {base, cube, u, z2, gammas, gammas_inexact};
+    *step = settle_lanes(first_arm, second_arm, courses,
+                         courses.known == 2 ? 4 : 2, squeezed, unsettled,
+                         values, draws);
+    return;
   }
   // X / (X + Y) for both draws in lanes 0 and 2; Y + X is X + Y.
   const double4 ratios =
@@ -432,8 +439,8 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
   const double2 pair = __builtin_shufflevector(ratios, ratios, 0, 2);
   std::memcpy(draws, &pair, sizeof pair);
   mt19937_state::move_to(courses.known == 2 ? second.next : first.next);
-  *on_course = true;
-  return courses.known;
+  step->drawn = courses.known;
+  step->on_course = true;
 }
 
 // The run two arms at a time where both draws take the common course, one
@@ -441,12 +448,12 @@ DRAVEL_ALWAYS_INLINE int draw_two_along(const BetaArm& first_arm,
 //
 // The positions a step's draws read are found one step early, while the
 // step before does its arithmetic, on the guess that it draws both of its
-// arms and ends on course (about 6 times in 7 on new arms, 24 in 25 on
-// large counts). Finding them is a chain of bitmap lookups, each waiting
-// for the last; found early, it is off the path that the arithmetic waits
-// on. That is safe because a course depends on the
-// block's judgement alone, never on the arithmetic of an earlier draw.
-template <class Lanes>
+// arms and ends on course (most steps do). Finding them is a chain of
+// bitmap lookups, each waiting for the last; found early, it is off the
+// path that the arithmetic waits on. That is safe because a course depends
+// on the block's judgement alone, never on the arithmetic of an earlier
+// draw.
+template <class LaneOps>
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
   std::int32_t j = 0;
@@ -457,47 +464,44 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   TwoCourses* ahead = &found[1];
   bool ahead_known = false;
   while (j + 1 < count) {
-    const ShapeLanes lanes = shape_lanes<Lanes>(arms[j], arms[j + 1]);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(arms[j], arms[j + 1]);
     if (ahead_known) {
       TwoCourses* const next = ahead;
       ahead = courses;
       courses = next;
     } else {
-      courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 2, courses);
+      courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
     }
     ahead_known = courses->known == 2 && j + 3 < count;
     if (ahead_known)
       two_courses(flag_bits(arms[j + 2].flags | arms[j + 3].flags << 2,
-                            ARM_BOOSTED),
-                  2,
-                  courses->second.next, ahead);
-    bool on_course = false;
+                            BOOSTED_BITS_AT),
+                  2, courses->second.next, ahead);
     // Both of draws[j] and draws[j + 1] are written; a draw not made is
     // written again by the next step.
-    const int drawn = draw_two_along<Lanes>(arms[j], arms[j + 1], lanes,
-                                            *courses, draws + j, &on_course);
+    Step step;
+    draw_two_along<LaneOps>(arms[j], arms[j + 1], shapes, *courses,
+                            draws + j, &step);
     // Else the stream stands elsewhere than the guess.
-    if (drawn != 2 || !on_course) ahead_known = false;
-    // No course: the plain draw. (None made on a course: the step's first
-    // draw starts again, in the lanes.)
-    if (drawn == 0 && courses->known == 0) {
-      draws[j] = plain_draw(arms[j]);
+    if (step.drawn != 2 || !step.on_course) ahead_known = false;
+    // No course: the draw one gamma after the other. (None made on a
+    // course: the step's first draw starts again, in the lanes.)
+    if (step.drawn == 0 && courses->known == 0) {
+      draws[j] = draw_one(arms[j]);
       j += 1;
       continue;
     }
-    j += drawn;
+    j += step.drawn;
   }
   if (j < count) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const ShapeLanes lanes = shape_lanes<Lanes>(arms[j], arms[j]);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(arms[j], arms[j]);
     TwoCourses last;
-    courses_from_here(flag_bits(lanes.flags, ARM_BOOSTED), 1, &last);
+    courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 1, &last);
     double two_draws[2];
-    bool on_course = false;
-    draws[j] = draw_two_along<Lanes>(arms[j], arms[j], lanes, last,
-                                     two_draws, &on_course) == 1
-                   ? two_draws[0]
-                   : plain_draw(arms[j]);
+    Step step;
+    draw_two_along<LaneOps>(arms[j], arms[j], shapes, last, two_draws, &step);
+    draws[j] = step.drawn == 1 ? two_draws[0] : draw_one(arms[j]);
   }
 }
 
@@ -508,23 +512,18 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
 __attribute__((target("avx2"))) void run_in_lanes_avx2(const BetaArm arms[],
                                                        std::int32_t count,
                                                        double draws[]) {
-  run_in_lanes<Avx2Lanes>(arms, count, draws);
+  run_in_lanes<Avx2LaneOps>(arms, count, draws);
 }
-#endif
 #endif
 
 }  // namespace
 
 void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
-#if DRAVEL_LANES
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
     run_in_lanes_avx2(arms, count, draws);
     return;
   }
 #endif
-  run_in_lanes<PortableLanes>(arms, count, draws);
-#else
-  for (std::int32_t j = 0; j < count; ++j) draws[j] = plain_draw(arms[j]);
-#endif
+  run_in_lanes<PortableLaneOps>(arms, count, draws);
 }

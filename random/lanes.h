@@ -15,9 +15,9 @@
 
 #include "random/compiler.h"
 
-// DRAVEL_PLAIN builds the plain routines alone, with no lanes and no SIMD
-// path, for the test that they print the same reports.
-#if defined(__GNUC__) && !defined(DRAVEL_PLAIN)
+// The plain build (DRAVEL_PLAIN) has the scalar forms alone: its routines
+// compute one candidate at a time.
+#if !defined(DRAVEL_PLAIN)
 #define DRAVEL_LANES 1
 typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));

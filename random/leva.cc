@@ -16,7 +16,7 @@ namespace {
 
 // The judgement takes Q in single precision, twice as many candidates to a
 // vector as in double, and trusts it only clear of both bounds; the
-// candidates near a bound are left open, for accepts() to settle.
+// candidates near a bound are left open, for accepts_open() to settle.
 //
 // Why the margin suffices: every single-precision operation, conversion
 // and constant is within a relative 2^-24 of its exact value. With u and
@@ -56,9 +56,6 @@ inline std::uint64_t first_bits(int count) {
 // Bit k set where lane k's test holds; on one candidate, whether it holds.
 // Through a pointer, which a caller compiled for another target may pass
 // where it may not pass a wide vector.
-#if !DRAVEL_LANES
-inline unsigned test_bits(const bool* holds) { return *holds; }
-#else
 typedef decltype(float4{} < float4{}) tests4;
 inline unsigned test_bits(const tests4* holds) {
 #if defined(DRAVEL_X86_LANES)
@@ -69,7 +66,6 @@ inline unsigned test_bits(const tests4* holds) {
                                (h[3] & 8));
 #endif
 }
-#endif
 #if defined(DRAVEL_AVX2_PATH)
 typedef decltype(float8{} < float8{}) tests8;
 __attribute__((target("avx2"))) inline unsigned test_bits(
@@ -86,19 +82,12 @@ __attribute__((target("avx512f"))) inline unsigned test_bits(
 #endif
 
 // As many singles as Singles has lanes from `at` on.
-#if DRAVEL_LANES
 template <class Singles>
 inline Singles singles_at(const float* at) {
   Singles singles;
   std::memcpy(&singles, at, sizeof singles);
   return singles;
 }
-#else
-template <class Singles>
-inline Singles singles_at(const float* at) {
-  return *at;
-}
-#endif
 
 // The judgement, as many candidates at a time as Singles has lanes. The
 // loop always runs over 64 candidates, so that it is unrolled and every
@@ -120,7 +109,7 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   }
   // A divisor of 0, which accepts() drops, needs no test of its own: its
   // Q is never surely inside (ZERO_DIVISOR_LEAST_Q), so it is rejected or
-  // left open for accepts().
+  // left open for accepts_open().
   Verdicts verdicts;
   verdicts.open = not_outer & ~inner & first_bits(count);
   verdicts.passing = not_outer & first_bits(count);
@@ -136,13 +125,8 @@ DRAVEL_ALWAYS_INLINE void judge_words(const float at[], int count,
         judge_in<Singles>(at + first, count - first < 64 ? count - first : 64);
 }
 
-#if DRAVEL_LANES
-typedef float4 BaselineSingles;
-#else
-typedef float BaselineSingles;
-#endif
 void judge_baseline(const float at[], int count, Verdicts verdicts[]) {
-  judge_words<BaselineSingles>(at, count, verdicts);
+  judge_words<float4>(at, count, verdicts);
 }
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -164,10 +148,16 @@ __attribute__((target("avx512f"))) void judge_avx512(const float at[],
 
 void judge(const float at[], int count, Verdicts verdicts[]) {
 #if defined(DRAVEL_AVX512_PATH)
-  if (simd_path::avx512) return judge_avx512(at, count, verdicts);
+  if (simd_path::avx512) {
+    judge_avx512(at, count, verdicts);
+    return;
+  }
 #endif
 #if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2) return judge_avx2(at, count, verdicts);
+  if (simd_path::avx2) {
+    judge_avx2(at, count, verdicts);
+    return;
+  }
 #endif
   judge_baseline(at, count, verdicts);
 }

@@ -46,7 +46,8 @@ inline bool exact_test_accepts(double u, double v) {
   return !(v * v > -4.0 * u * u * std::log(u));
 }
 
-// The candidate's fate as the plain loop decides it, u first, then V.
+// The candidate's fate as randn decides it, u first, then V: Leva's
+// steps.
 inline bool accepts(double u, double V) {
   // u = 0 (once in 2^32 candidates) has no ratio v / u and makes the exact
   // test 0 * inf; the candidate is dropped like any rejected one.
@@ -74,9 +75,9 @@ inline bool accepts_open(double u, double V) {
 
 // What the quadratic bounds say of up to 64 candidates: bit b of
 // `passing` that candidate b is accepted or open, bit b of `open` that it
-// is open, to be settled by accepts(). A candidate is open when its Q lies
-// between or near the bounds; one whose divisor is 0 is open or rejected,
-// never surely accepted.
+// is open, to be settled by accepts_open(). A candidate is open when its Q
+// lies between or near the bounds; one whose divisor is 0 is open or
+// rejected, never surely accepted.
 struct Verdicts {
   std::uint64_t passing;
   std::uint64_t open;

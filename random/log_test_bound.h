@@ -6,13 +6,13 @@
 // a lower bound for log(v) come from series that need no call. When the
 // bounds already satisfy the test, the logarithms would too, so the
 // candidate is accepted without them; otherwise the caller takes the
-// logarithms as before. The decision is the same bit for bit; only its
-// cost changes. Of the accepted candidates that reach the test, 69% are
-// settled here at shape 1, 86% at shape 1.5, 97% at 2.5 and all but a few
-// from 6.5 on. The same series with their remainders taken the other way
-// settle most rejections too (89% at shape 1.5). settle_lanes asks for
-// both, since about 6 in 10 of the candidates that the squeeze leaves open
-// in the lanes are ones the test rejects.
+// logarithms. The decision is the same bit for bit; only its cost changes.
+// The bounds settle most of the accepted candidates that reach the test,
+// the more the larger the shape, and the same series with their
+// remainders taken the other way settle most rejections too. settle_lanes
+// asks for both, since most of the candidates that the squeeze leaves open
+// in the lanes are ones the test rejects (docs/performance.md has the
+// shares).
 //
 // Why it is exact:
 // - log(u), with t = u - 1 in [-1, 0): ln(1 + t) = t - t^2/2 + t^3/3 - ...
@@ -79,8 +79,8 @@ struct LogTestBounds {
 // platform's log, v being the caller's b * b * b. For 0 <= u < 1, b > 0 and
 // d > 0. Real is double, or double4 for four candidates at once. b is
 // bounded from 1/8 on, not only from 1/2, at the cost of a few more
-// operations, which pay where b falls below 1/2 often (small shapes: 5% of
-// candidates at shape 1.5).
+// operations, which pay where b falls below 1/2 often: at small shapes,
+// where c is large.
 //
 // The rejection mirrors the acceptance, each bound turned the other way:
 // - log(u) from below, for u from 1/2 on: with s = -t in (0, 1/2], the

@@ -15,8 +15,13 @@
 #include "gtest/gtest.h"
 #include "random/log_test_bound.h"
 #include "random/randg.h"
+#include "random/randg_quick.h"
 
 namespace {
+
+// The wide squeeze's k, the paper's 0.0331: what fitted_squeeze_k gives
+// where the tight squeeze is not exact, whatever c and z.
+const double WIDE_K = fitted_squeeze_k(0.1, 1.0, false);
 
 // The logarithm test as randg takes it.
 bool log_test(double u, double z2, double v, double d) {
@@ -236,14 +241,14 @@ TEST(WideSqueeze, MarginOverTheLogarithmTest) {
 // z^2, found by bisection, the squeeze being monotone in u; false if it
 // accepts none.
 bool largest_squeezed(double z2, double k, std::uint32_t* word) {
-  if (!squeeze(uniform(0), z2, k)) return false;
+  if (!fitted_squeeze(uniform(0), z2, k)) return false;
   std::uint32_t lo = 0, hi = 0xffffffffu;  // lo accepted
-  if (squeeze(uniform(hi), z2, k)) {
+  if (fitted_squeeze(uniform(hi), z2, k)) {
     lo = hi;
   } else {
     while (hi - lo > 1) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      (squeeze(uniform(mid), z2, k) ? lo : hi) = mid;
+      (fitted_squeeze(uniform(mid), z2, k) ? lo : hi) = mid;
     }
   }
   *word = lo;
@@ -309,7 +314,7 @@ TEST(WideSqueeze, AcceptsMostCandidates) {
     Candidate k;
     if (!make_candidate(1.5, normal(engine), &k)) continue;
     ++drawn;
-    accepted += wide_squeeze(uniform(word(engine)), k.z2);
+    accepted += fitted_squeeze(uniform(word(engine)), k.z2, WIDE_K);
   }
   EXPECT_GT(accepted, drawn * 88 / 100);  // 1 - 3 (0.0331): about 90%
   const double c_of_shape_1_25 = 1.0 / std::sqrt(9.0 * (1.25 - 1.0 / 3.0));
@@ -367,7 +372,7 @@ TEST(TightSqueeze, AcceptsOnlyWhatTheLogarithmTestAccepts) {
   std::uniform_real_distribution<double> far(-9.5, 9.5);
   const long tried = largest_squeezed_pass(
       shapes,
-      [](double c, double z) { return squeeze_coefficient(c, z, true); },
+      [](double c, double z) { return fitted_squeeze_k(c, z, true); },
       [&](std::mt19937& e, int i) { return i % 4 ? near(e) : far(e); },
       engine);
   EXPECT_GT(tried, 1500000);
@@ -391,8 +396,8 @@ TEST(TightSqueeze, AcceptsMoreCandidates) {
       if (!make_candidate(shape, z, &candidate)) continue;
       ++drawn;
       const double u = uniform(word(engine));
-      tight += squeeze(u, candidate.z2, squeeze_coefficient(c, z, true));
-      wide += wide_squeeze(u, candidate.z2);
+      tight += fitted_squeeze(u, candidate.z2, fitted_squeeze_k(c, z, true));
+      wide += fitted_squeeze(u, candidate.z2, WIDE_K);
     }
     SCOPED_TRACE(shape);
     // 1 - 3 k at most, k the mean of the two, where z^4 k stays below 1:

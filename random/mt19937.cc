@@ -6,15 +6,18 @@
 // group of W words: a vector of the compiler's extension, compiled for each
 // SIMD path with W = 4 (SSE2 or NEON), 8 (AVX2) or 16 (AVX-512). Each
 // group performs, lane by lane, the 32-bit operations of W steps of the
-// published one-word-at-a-time loop, which is regenerate_plain below and
-// the path of a compiler without vector types.
+// published one-word-at-a-time loop, which is the plain build's
+// regeneration (DRAVEL_PLAIN, below).
 #include "random/mt19937.h"
 
 #include <cstring>
 
 #include "random/lanes.h"
+
+#if !defined(DRAVEL_PLAIN)
 #include "random/leva.h"
 #include "random/simd_path.h"
+#endif
 
 #if defined(DRAVEL_X86_LANES)
 #include <immintrin.h>
@@ -25,9 +28,11 @@ namespace mt19937_state {
 double block[N + BLOCK_PADDING];
 int mti = N + 1;
 std::uint32_t block_serial = 0;
+#if !defined(DRAVEL_PLAIN)
 std::uint64_t accepted[JUDGED_WORDS + 1];
 std::uint32_t judged_serial = 0;
 float singles[64 * JUDGED_WORDS + 1];
+#endif
 
 namespace {
 
@@ -45,7 +50,7 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
   return partner ^ (y >> 1) ^ mag01[y & 0x1u];
 }
 
-#if DRAVEL_LANES
+#if !defined(DRAVEL_PLAIN)
 // The types of a group of 4, 8 or 16 words: the words, and half of them
 // widened to 64 bits each or as doubles; and the two lane moves of the
 // delivery.
@@ -63,8 +68,7 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 // so it may come between them. under_high_word gives half of a group's
 // words, in pair order, each the low word of a 64-bit lane whose high word
 // is that of `high`: the low half of the group (0) or the high half (1), in
-// the block's order. Of these shuffles GCC makes vpermq and
-// vpunpck[lh]dq, and Clang for aarch64 zip1 and zip2.
+// the block's order.
 struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
@@ -228,7 +232,6 @@ DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   for (k = 0; k < N; k += W) deliver_group<Group>(k);
 }
 
-void regenerate_baseline() { regenerate_in_groups<Group4>(); }
 
 #if defined(DRAVEL_AVX2_PATH)
 __attribute__((target("avx2"))) void regenerate_avx2() {
@@ -237,16 +240,27 @@ __attribute__((target("avx2"))) void regenerate_avx2() {
 #endif
 
 #if defined(DRAVEL_AVX512_PATH)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 __attribute__((target("avx512f"))) void regenerate_avx512() {
   regenerate_in_groups<Group16>();
 }
-#pragma GCC diagnostic pop
 #endif
+
+// The widest path that the CPU has.
+void regenerate_block() {
+#if defined(DRAVEL_AVX512_PATH)
+  if (simd_path::avx512) {
+    regenerate_avx512();
+    return;
+  }
+#endif
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2) {
+    regenerate_avx2();
+    return;
+  }
+#endif
+  regenerate_in_groups<Group4>();
+}
 
 #else
 inline std::uint32_t temper(std::uint32_t y) {
@@ -257,40 +271,28 @@ inline std::uint32_t temper(std::uint32_t y) {
   return y;
 }
 
-// The published loop, one word at a time.
-void regenerate_plain() {
+// The published loop, one word at a time, and the block's outputs times
+// 2^-32 (exactly: every output converts to a double without rounding).
+void regenerate_block() {
   int k = 0;
   for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
   for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  // 2^-32 exactly; every output converts to a double without rounding.
-  for (k = 0; k < N; ++k) {
+  for (k = 0; k < N; ++k)
     block[k] = static_cast<double>(temper(mt[k])) * (1.0 / 4294967296.0);
-    singles[k] = static_cast<float>(block[k]);
-  }
 }
-void regenerate_baseline() { regenerate_plain(); }
 #endif
 
 }  // namespace
 
 void regenerate() {
   if (mti == N + 1) init_genrand(DEFAULT_SEED);
-#if defined(DRAVEL_AVX512_PATH)
-  if (simd_path::avx512)
-    regenerate_avx512();
-  else
-#endif
-#if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2)
-    regenerate_avx2();
-  else
-#endif
-    regenerate_baseline();
+  regenerate_block();
   ++block_serial;
   move_to(0);
 }
 
+#if !defined(DRAVEL_PLAIN)
 void judge_block() {
   // N - 1 candidates lie inside the block.
   leva::Verdicts verdicts[JUDGED_WORDS];
@@ -308,6 +310,7 @@ void judge_block() {
   }
   judged_serial = block_serial;
 }
+#endif
 
 }  // namespace mt19937_state
 

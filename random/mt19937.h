@@ -44,9 +44,11 @@ inline void move_to(std::ptrdiff_t position) {
 }
 
 // Seeds with the default if never seeded, then regenerates the block. On
-// every SIMD path the block is the one the published loop gives
-// (regenerate_plain in mt19937.cc), word for word.
+// every SIMD path the block is the one the published one-word loop gives
+// (the plain build's, in mt19937.cc), word for word.
 void regenerate();
+
+#if !defined(DRAVEL_PLAIN)
 
 // The judgement of the block whose serial is judged_serial, 64 candidates
 // per word: bit p of `accepted` says that Leva's test accepts the candidate
@@ -75,18 +77,7 @@ inline void judge_current() {
 }
 
 // Index of the lowest set bit of a non-zero word.
-inline int lowest_bit(std::uint64_t bits) {
-#if defined(__GNUC__)
-  return __builtin_ctzll(bits);
-#else
-  int n = 0;
-  while (!(bits & 1u)) {
-    bits >>= 1;
-    ++n;
-  }
-  return n;
-#endif
-}
+inline int lowest_bit(std::uint64_t bits) { return __builtin_ctzll(bits); }
 
 // How far past p a lookup sees: the candidates at p, p + 2, ...,
 // p + LOOKUP_REACH.
@@ -116,6 +107,7 @@ inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   if (DRAVEL_UNLIKELY(ahead == 0)) return -1;
   return p + lowest_bit(ahead);
 }
+#endif
 }  // namespace mt19937_state
 
 // Restarts the stream; only s modulo 2^32 counts.

@@ -1,7 +1,7 @@
-// randg and betaFn are inline, so a caller with a literal shape lets the
-// compiler see the boost's exponent and, were it to call pow with it, to
-// rewrite the call its own way. Draws with a literal shape must equal
-// those with the same shape known only at run time.
+// randg, randg_quick and betaFn are inline, so a caller with a literal
+// shape lets the compiler see the boost's exponent and, were it to call
+// pow with it, to rewrite the call its own way. Draws with a literal shape
+// must equal those with the same shape known only at run time.
 #include <cstdint>
 #include <cstring>
 
@@ -20,9 +20,12 @@ TEST(LiteralShapes, BoostedDrawsMatchTheReference) {
   init_genrand(31337u);
   reference_seed(&ref, 31337u);
   for (long i = 0; i < 200000; ++i) {
-    const double got = (i % 2 == 0) ? randg(0.5) : betaFn(0.5, 0.5);
-    const double want = (i % 2 == 0) ? reference_randg(&ref, half)
-                                     : reference_beta(&ref, half, half);
+    const int call = i % 3;
+    const double got = call == 0   ? randg(0.5)
+                       : call == 1 ? randg_quick(gamma_shape(0.5))
+                                   : betaFn(0.5, 0.5);
+    const double want = call == 2 ? reference_beta(&ref, half, half)
+                                  : reference_randg(&ref, half);
     ASSERT_TRUE(same_bits(got, want)) << "draw " << i;
   }
   EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());

@@ -1,10 +1,12 @@
 #include "random/randn.h"
 
-double randn_loop() {
+#include "random/leva.h"
+#include "random/mt19937.h"
+
+double randn() {
   for (;;) {
     const double u = realRand();
     const double V = realRand();
-    if (!leva::accepts(u, V)) continue;
-    return leva::numerator(V) / u;
+    if (leva::accepts(u, V)) return leva::numerator(V) / u;
   }
 }

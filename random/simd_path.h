@@ -1,8 +1,8 @@
 // Which instructions the generator's block loops (the twist, the delivery
-// and the judging of Leva's candidates) run on: the SSE2 baseline, AVX2 or
-// AVX-512; the rounds run on the baseline or AVX2. Every path performs the
-// same IEEE operations in the same order, so the choice changes speed,
-// never a bit of the stream.
+// and the judging of Leva's candidates) run on: the baseline (SSE2 on x86,
+// NEON on aarch64), AVX2 or AVX-512; the rounds run on the baseline or
+// AVX2. Every path performs the same IEEE operations in the same order, so
+// the choice changes speed, never a bit of the stream.
 #ifndef DRAVEL_RANDOM_SIMD_PATH_H
 #define DRAVEL_RANDOM_SIMD_PATH_H
 

@@ -1,8 +1,9 @@
-// The program's variates against the plain reference versions, draw for
-// draw: every value bit for bit, and after every call the generator at the
-// same place in the stream (the next output of each is compared, which also
-// moves the following call to a new alignment). Millions of calls, so that
-// every branch of every routine is taken many times over.
+// The program's variates, the fast ones and the plain ones, against the
+// reference versions, draw for draw: every value bit for bit, and after
+// every call the generator at the same place in the stream (the next output
+// of each is compared, which also moves the following call to a new
+// alignment). Millions of calls, so that every branch of every routine is
+// taken many times over.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -73,7 +74,9 @@ TEST(VariatesMatchReference, Randn) {
       SCOPED_TRACE(seed);
       seed_both(&ref, seed);
       for (long i = 0; i < CALLS / 3; ++i)
-        if (!agree(randn(), reference_randn(&ref), &ref, "randn", i)) return;
+        if (!agree(randn_judged(), reference_randn(&ref), &ref,
+                   "randn_judged", i))
+          return;
       const ReferencePaths& p = ref.paths;
       EXPECT_GT(p.normal_inner, 0);
       EXPECT_GT(p.normal_outer, 0);
@@ -87,25 +90,38 @@ TEST(VariatesMatchReference, Randn) {
 }
 
 // The shapes a table gives (count + 0.5), shape 1, and one shape far from
-// both, each many times over in turn.
+// both, each many times over in turn: randg_quick, and randg itself.
 TEST(VariatesMatchReference, RandgAtEachKindOfShape) {
   const double shapes[] = {0.5, 1.0, 1.5, 2.5, 20.5, 1e6 + 0.5, 0.3, 7.25};
   const int n_shapes = sizeof shapes / sizeof shapes[0];
-  ReferenceStream ref;
-  seed_both(&ref, 20240601u);
-  for (long i = 0; i < CALLS; ++i) {
-    const double a = shapes[i % n_shapes];
-    if (!agree(randg(a), reference_randg(&ref, a), &ref, "randg", i)) {
-      ADD_FAILURE() << "at shape " << a;
-      return;
+  for (bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "randg_quick" : "randg");
+    ReferenceStream ref;
+    seed_both(&ref, 20240601u);
+    for (long i = 0; i < (quick ? CALLS : CALLS / 4); ++i) {
+      const double a = shapes[i % n_shapes];
+      const double got = quick ? randg_quick(gamma_shape(a)) : randg(a);
+      if (!agree(got, reference_randg(&ref, a), &ref, "randg", i)) {
+        ADD_FAILURE() << "at shape " << a;
+        return;
+      }
     }
+    const ReferencePaths& p = ref.paths;
+    EXPECT_GT(p.gamma_dropped_normal, 0);
+    EXPECT_GT(p.gamma_squeeze, 0);
+    EXPECT_GT(p.gamma_log_accept, 0);
+    EXPECT_GT(p.gamma_log_reject, 0);
+    EXPECT_GT(p.gamma_boosted, 0);
   }
-  const ReferencePaths& p = ref.paths;
-  EXPECT_GT(p.gamma_dropped_normal, 0);
-  EXPECT_GT(p.gamma_squeeze, 0);
-  EXPECT_GT(p.gamma_log_accept, 0);
-  EXPECT_GT(p.gamma_log_reject, 0);
-  EXPECT_GT(p.gamma_boosted, 0);
+}
+
+// randn itself, which randn_judged equals, on the baseline.
+TEST(VariatesMatchReference, PlainRandn) {
+  ReferenceStream ref;
+  seed_both(&ref, 31u);
+  for (long i = 0; i < CALLS / 4; ++i)
+    if (!agree(randn(), reference_randn(&ref), &ref, "randn", i)) return;
+  EXPECT_GT(ref.paths.normal_exact_reject, 0);
 }
 
 // Shape pairs as rows of a table give them, mixed the way the rounds mix
@@ -134,7 +150,9 @@ TEST(VariatesMatchReference, BetaFnOverTableShapes) {
 // false at the first difference.
 bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
                 const char* call, long index) {
-  BetaArm arms[MOST_IN_RUN];
+  // Zeroed, though only the first `count` are read: GCC cannot see that
+  // beta_run reads no further.
+  BetaArm arms[MOST_IN_RUN] = {};
   double draws[MOST_IN_RUN];
   for (int k = 0; k < count; ++k)
     beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
@@ -199,15 +217,15 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
       const GammaShape sb = gamma_shape(b);
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
-                  flag_bits(arm.flags, ARM_BOOSTED) ==
+                  flag_bits(arm.flags, BOOSTED_BITS_AT) ==
                       (sa.boosted | sb.boosted << 1) &&
-                  flag_bits(arm.flags, ARM_SQUARED) ==
+                  flag_bits(arm.flags, SQUARED_BITS_AT) ==
                       ((sa.boosted && a == 0.5) |
                        (sb.boosted && b == 0.5) << 1) &&
-                  flag_bits(arm.flags, ARM_WIDE_SQUEEZE) ==
+                  flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
-                  flag_bits(arm.flags, ARM_TIGHT_SQUEEZE) ==
+                  flag_bits(arm.flags, TIGHT_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-13 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-13 && sb.c <= 0.31) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
@@ -313,11 +331,12 @@ TEST(VariatesMatchReference, AroundAZeroOutput) {
           for (int call = 0; call < 4; ++call) {
             bool ok;
             if (routine == 0) {
-              ok = agree(randn(), reference_randn(&ref), &ref, "randn", call);
+              ok = agree(randn_judged(), reference_randn(&ref), &ref,
+                         "randn_judged", call);
             } else if (routine <= 4) {
               const double a = shapes[routine - 1];
-              ok = agree(randg(a), reference_randg(&ref, a), &ref, "randg",
-                         call);
+              ok = agree(randg_quick(gamma_shape(a)), reference_randg(&ref, a),
+                         &ref, "randg_quick", call);
             } else if (routine <= 6) {
               // The boosted shape first, then second.
               const double a = routine == 5 ? 0.5 : 1.5;

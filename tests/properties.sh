@@ -55,13 +55,16 @@ no_x87_arithmetic() {
 }
 # report divides each weighted value by the total (weigh sums integers,
 # and an int64 reaches a double through the x87's exact load, which is no
-# arithmetic); beta_run holds the variates or calls them; the variates are
+# arithmetic); beta_run holds the variates or calls them, and the supply
+# forms the shapes and their constants; the variates are
 # checked on their own where they are not inlined.
 check_floating_point() {
   local prefix=$1 file=$2 symbol
   check "report computes with SSE2, not the x87" sse_arithmetic "${prefix}_Z6reportPKcPK6ArmRowPKiixP${file}"
   check "the rounds loop does no x87 arithmetic" no_x87_arithmetic "${prefix}_Z10run_roundsPK6ArmRowiPi"
   check "the beta draws of a run do no x87 arithmetic" no_x87_arithmetic "${prefix}_Z8beta_runPK7BetaArmiPd"
+  check "the arms' constants are formed without x87 arithmetic" no_x87_arithmetic "${prefix}_Z14keep_constantsPK6ArmRowid"
+  check "a span's constants are formed without x87 arithmetic" no_x87_arithmetic "${prefix}_Z14span_constantsPK6ArmRowii"
   for symbol in _Z5randnv _Z5randgd _Z6betaFndd; do
     if disassemble "$prefix$symbol"; then
       check "$symbol computes with SSE2, not the x87" sse_arithmetic "$prefix$symbol"

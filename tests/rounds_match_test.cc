@@ -47,4 +47,59 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
   }
 }
 
+// Wins and the stream's place after the rounds over rows, against the
+// reference rounds from the same seed.
+void expect_reference_rounds(const ArmRow rows[], int arms,
+                             std::uint32_t seed) {
+  static std::int32_t wins[MAX_ARMS], reference_wins[MAX_ARMS];
+  for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
+  init_genrand(seed);
+  run_rounds(rows, arms, wins);
+  ReferenceStream ref;
+  reference_seed(&ref, seed);
+  reference_rounds(&ref, rows, arms, reference_wins);
+  for (int j = 0; j < arms; ++j)
+    ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
+  EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32())
+      << "the rounds drew a different number of uniforms";
+}
+
+// Arms of 10, 11 and 12 trials, every count of successes of each, lie on
+// either side of the edge between the constants worked out once per pair
+// of counts and those worked out per arm.
+TEST(RoundsMatchReference, ArmsAroundTheEdgeOfFewTrials) {
+  ArmRow rows[11 + 12 + 13];
+  int arms = 0;
+  for (std::int32_t trials = 10; trials <= 12; ++trials)
+    for (std::int32_t successes = 0; successes <= trials; ++successes) {
+      rows[arms] = ArmRow{arms, successes, trials, 1};
+      ++arms;
+    }
+  for (std::uint32_t seed : {3u, 20261221u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    expect_reference_rounds(rows, arms, seed);
+  }
+}
+
+// An arm of 2147483647 successes in as many trials draws exactly 1 about
+// once in 2,000 draws, so that in rounds of many such arms two or more
+// often share the highest draw, the earlier of them winning it: in 2 of the
+// 5,000 rounds of 30 arms from seed 5489, and in about 1 round in 50 of 300
+// arms, whose tied arms may lie in different spans. Of 1,000 arms from seed
+// 5489, two rounds have two draws of 1 within four successive arms, the
+// first of them the round's first 1.
+TEST(RoundsMatchReference, TiesGoToTheEarlierArm) {
+  static ArmRow rows[1000];
+  for (int j = 0; j < 1000; ++j)
+    rows[j] = ArmRow{j, 2147483647, 2147483647, 1};
+  const struct {
+    int arms;
+    std::uint32_t seed;
+  } cases[] = {{30, 5489u}, {300, 1u}, {300, 5489u}, {1000, 5489u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.arms << " arms, seed " << c.seed);
+    expect_reference_rounds(rows, c.arms, c.seed);
+  }
+}
+
 }  // namespace

@@ -93,9 +93,9 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   EXPECT_EQ(4 * (5 * 12 + 6) + 1, runs);
 }
 
-// The rounds keep the constants of some 8,700 arms (what fits in 512 KiB)
-// and work out those of further arms in every round, 256 arms at a time,
-// or copy them for arms of few trials; past that point, across spans and
+// The supply keeps the constants of some 8,700 arms (what fits in 512 KiB)
+// and works out those of further arms in every round, 256 arms at a time,
+// or copies them for arms of few trials; past that point, across spans and
 // in a short last span, the draws are still those of one run over the
 // whole table. The table mixes arms of few trials with large counts.
 TEST(RoundsOverManyTables, SameResultPastTheKeptArms) {

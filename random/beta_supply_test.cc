@@ -1,0 +1,72 @@
+// The supply's constants, span by span, against beta_arm of each arm's two
+// shapes: over a full table, so that its spans include kept arms and arms
+// whose constants are worked out anew, and arms of every trial count from
+// 0 to 12 besides large ones, on either side of the edge of few trials.
+#include <cstring>
+
+#include "command/arm_row.h"
+#include "command/limits.h"
+#include "gtest/gtest.h"
+#include "random/beta_run.h"
+#include "random/beta_supply.h"
+#include "tests/support/simd_choice.h"
+
+namespace {
+
+bool same_arm(const BetaArm& x, const BetaArm& y) {
+  for (int s = 0; s < 2; ++s) {
+    if (std::memcmp(&x.a[s], &y.a[s], sizeof x.a[s]) != 0 ||
+        std::memcmp(&x.d[s], &y.d[s], sizeof x.d[s]) != 0 ||
+        std::memcmp(&x.c[s], &y.c[s], sizeof x.c[s]) != 0)
+      return false;
+  }
+  return x.flags == y.flags;
+}
+
+// Row j: trials 0 to 12 in turn, every count of successes of each, then
+// every fourth row of many trials (a few 2147483647, all successes or
+// none).
+ArmRow row_of(std::int32_t j) {
+  if (j % 4 == 3) {
+    const std::int32_t trials = j % 3 == 0 ? 2147483647 : 200 + j;
+    const std::int32_t successes = j % 5 == 0 ? 0 : j % 5 == 1 ? trials : j;
+    return ArmRow{j, successes, trials, 1};
+  }
+  std::int32_t at = j % 91;  // 91 pairs of counts with trials below 13
+  std::int32_t trials = 0;
+  while (at > trials) at -= ++trials;
+  return ArmRow{j, at, trials, 1};
+}
+
+TEST(BetaSupply, SpansHoldEachArmsOwnConstants) {
+  static ArmRow table[MAX_ARMS];
+  for (std::int32_t j = 0; j < MAX_ARMS; ++j) table[j] = row_of(j);
+  for (Simd path : EVERY_SIMD) {
+    if (!use_simd(path)) continue;
+    SCOPED_TRACE(simd_name(path));
+    // A full table, and one that ends in a short span.
+    for (std::int32_t rows : {MAX_ARMS, MAX_ARMS - SPAN_ARMS / 2 - 1}) {
+      keep_constants(table, rows, 0.5);
+      // Twice, as the rounds ask: spans worked out anew come out alike.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (std::int32_t first = 0; first < rows; first += SPAN_ARMS) {
+          const std::int32_t count =
+              rows - first < SPAN_ARMS ? rows - first : SPAN_ARMS;
+          const BetaArm* arms = span_constants(table, first, count);
+          for (std::int32_t k = 0; k < count; ++k) {
+            const ArmRow& row = table[first + k];
+            BetaArm want;
+            beta_arm(row.successes + 0.5, row.trials - row.successes + 0.5,
+                     &want);
+            ASSERT_TRUE(same_arm(arms[k], want))
+                << "row " << first + k << ": " << row.successes << " of "
+                << row.trials;
+          }
+        }
+      }
+    }
+  }
+  use_program_simd();
+}
+
+}  // namespace
