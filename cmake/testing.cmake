@@ -10,9 +10,28 @@ add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
 # oracles; header-only, and nothing of it reaches the program.
 find_package(Boost 1.74 REQUIRED)
 
-# dravel_add_test(NAME SOURCE...): one test program, run by CTest as one test.
+# dravel_add_test(NAME [SHARDS N] SOURCE...): one test program. CTest runs
+# it as one test, or with SHARDS as N tests NAME_1ofN .. NAME_NofN that
+# share its cases out between them (GoogleTest's sharding), so that a
+# program whose cases take minutes under an emulator runs them side by
+# side. Each shard checks that it ran its whole share; a count above the
+# number of cases fails. A shard count belongs with the program, the same
+# on every build: the emulated builds are the ones that need it, and the
+# native ones lose nothing by it.
 function(dravel_add_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE dravel_command gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  if(NOT arg_SHARDS OR arg_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name})
+    return()
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${name}_${number}of${arg_SHARDS}
+      COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/gtest_shard.sh
+              ${index} ${arg_SHARDS}
+              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  endforeach()
 endfunction()
