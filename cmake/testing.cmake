@@ -10,6 +10,17 @@ add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
 # oracles; header-only, and nothing of it reaches the program.
 find_package(Boost 1.74 REQUIRED)
 
+# Every test program includes gtest.h, a header that takes longer to compile
+# than most of the tests themselves: it is compiled once a build, and each
+# test program takes that precompiled header. Not in the sanitizer builds,
+# where, with their debug information, reading it costs more than it saves.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  add_library(dravel_gtest_header OBJECT
+              ${PROJECT_SOURCE_DIR}/tests/support/gtest_header.cc)
+  target_link_libraries(dravel_gtest_header PRIVATE gtest)
+  target_precompile_headers(dravel_gtest_header PRIVATE <gtest/gtest.h>)
+endif()
+
 # dravel_add_test(NAME [SHARDS N] SOURCE...): one test program. CTest runs
 # it as one test, or with SHARDS as N tests NAME_1ofN .. NAME_NofN that
 # share its cases out between them (GoogleTest's sharding), so that a
@@ -22,6 +33,9 @@ function(dravel_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE dravel_command gtest_main)
+  if(TARGET dravel_gtest_header)
+    target_precompile_headers(${name} REUSE_FROM dravel_gtest_header)
+  endif()
   if(NOT arg_SHARDS OR arg_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${name})
     return()
