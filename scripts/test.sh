@@ -45,28 +45,52 @@ cpu_seconds() {
     "/proc/$1/stat"
 }
 
+# Tests that need only the program and take longest of all: they start as
+# soon as the program is built, while the test programs build.
+declare -A early_tests=([linux-arm64]='^hostile$')
+
 # run_preset PRESET: configure, build, then test, each step's output in the
 # preset's log; the outcome, with the wall and processor seconds of the
 # build and of the tests, in PRESET.log.status. Run it in a subshell of its
 # own, for the processor time.
 run_preset() {
   local preset=$1 log=$logs/$1.log start built cpu shell=$BASHPID
+  local early=${early_tests[$1]-} early_pid= exclude=()
   : >"$log"
   start=$SECONDS
-  if ! cmake --preset "$preset" "${configure_args[@]}" >>"$log" 2>&1 ||
-     ! cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
+  if ! cmake --preset "$preset" "${configure_args[@]}" >>"$log" 2>&1; then
+    echo "configure failed" >"$log.status"
+    return 1
+  fi
+  if [ -n "$early" ]; then
+    if ! cmake --build --preset "$preset" -j "$jobs" --target dravel >>"$log" 2>&1; then
+      echo "build failed" >"$log.status"
+      return 1
+    fi
+    ctest --preset "$preset" -R "$early" >"$log.early" 2>&1 &
+    early_pid=$!
+    exclude=(-E "$early")
+  fi
+  if ! cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
     echo "build failed" >"$log.status"
+    [ -z "$early_pid" ] || { wait "$early_pid"; cat "$log.early" >>"$log"; }
     return 1
   fi
   built=$((SECONDS - start))
   cpu=$(cpu_seconds "$shell")
-  local times="build $built s ($cpu s of processor time)"
-  if ! ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
+  local times="build $built s ($cpu s of processor time)" passed=1
+  ctest --preset "$preset" -j "$jobs" "${exclude[@]}" >>"$log" 2>&1 || passed=0
+  if [ -n "$early_pid" ]; then
+    wait "$early_pid" || passed=0
+    cat "$log.early" >>"$log"
+  fi
+  times+=", tests $((SECONDS - start - built)) s ($(($(cpu_seconds "$shell") - cpu)) s)"
+  if ((passed)); then
+    echo "passed; $times" >"$log.status"
+  else
     echo "tests failed; $times" >"$log.status"
     return 1
   fi
-  times+=", tests $((SECONDS - start - built)) s ($(($(cpu_seconds "$shell") - cpu)) s)"
-  echo "passed; $times" >"$log.status"
 }
 
 # report PRESET: the preset's outcome and its ctest summary, or its whole
