@@ -46,8 +46,13 @@ cpu_seconds() {
 }
 
 # Tests that need only the program and take longest of all: they start as
-# soon as the program is built, while the test programs build.
+# soon as the program is built, while the test programs build. They are
+# what the whole run waits for, so on a machine with few cores the rest
+# yields to them: everything else runs at a lower priority (nice), but for
+# the fuzz run, which lasts a fixed time and so checks less the less of a
+# processor it gets.
 declare -A early_tests=([linux-arm64]='^hostile$')
+declare -A full_priority=([fuzz]=1)
 
 # run_preset PRESET: configure, build, then test, each step's output in the
 # preset's log; the outcome, with the wall and processor seconds of the
@@ -55,10 +60,15 @@ declare -A early_tests=([linux-arm64]='^hostile$')
 # own, for the processor time.
 run_preset() {
   local preset=$1 log=$logs/$1.log start built cpu shell=$BASHPID
-  local early=${early_tests[$1]-} early_pid= exclude=()
+  local early=${early_tests[$1]-} early_pid= exclude=() yield=(nice -n 10)
+  [ -z "${full_priority[$1]-}" ] || yield=()
   : >"$log"
   start=$SECONDS
-  if ! cmake --preset "$preset" "${configure_args[@]}" >>"$log" 2>&1; then
+  # The configure step and the program of a preset with early tests are
+  # on the way to them.
+  local first=("${yield[@]}")
+  [ -z "$early" ] || first=()
+  if ! "${first[@]}" cmake --preset "$preset" "${configure_args[@]}" >>"$log" 2>&1; then
     echo "configure failed" >"$log.status"
     return 1
   fi
@@ -71,7 +81,7 @@ run_preset() {
     early_pid=$!
     exclude=(-E "$early")
   fi
-  if ! cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
+  if ! "${yield[@]}" cmake --build --preset "$preset" -j "$jobs" >>"$log" 2>&1; then
     echo "build failed" >"$log.status"
     [ -z "$early_pid" ] || { wait "$early_pid"; cat "$log.early" >>"$log"; }
     return 1
@@ -79,7 +89,7 @@ run_preset() {
   built=$((SECONDS - start))
   cpu=$(cpu_seconds "$shell")
   local times="build $built s ($cpu s of processor time)" passed=1
-  ctest --preset "$preset" -j "$jobs" "${exclude[@]}" >>"$log" 2>&1 || passed=0
+  "${yield[@]}" ctest --preset "$preset" -j "$jobs" "${exclude[@]}" >>"$log" 2>&1 || passed=0
   if [ -n "$early_pid" ]; then
     wait "$early_pid" || passed=0
     cat "$log.early" >>"$log"
