@@ -26,9 +26,9 @@ done
 
 scripts/install-deps.sh
 
-# One build or test job a core, but no more than the memory holds: two
-# presets run at once, each with this many jobs, and a compiler or an
-# emulated test takes well under half a GiB.
+# One build or test job a core, but no more than one a GiB of available
+# memory: two presets' jobs run at once, and the largest compiler or test
+# process takes some 0.7 GiB, most far less.
 cores=$(nproc)
 available_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
 jobs=$((available_kib / (1024 * 1024)))
