@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "random/mt19937.h"
 #include "tests/reference/reference_variates.h"
+#include "tests/support/reference_rounds_check.h"
 
 namespace {
 
@@ -33,35 +34,9 @@ TEST(RoundsMatchReference, SameWinsAndSameStreamPosition) {
   for (const RoundsCase& c : CASES) {
     for (std::uint32_t seed : seeds) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
-      std::int32_t wins[8] = {0}, reference_wins[8] = {0};
-      init_genrand(seed);
-      run_rounds(c.rows, c.arms, wins);
-      ReferenceStream ref;
-      reference_seed(&ref, seed);
-      reference_rounds(&ref, c.rows, c.arms, reference_wins);
-      for (int j = 0; j < c.arms; ++j)
-        EXPECT_EQ(reference_wins[j], wins[j]) << "arm " << j;
-      EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32())
-          << "the rounds drew a different number of uniforms";
+      expect_reference_rounds(c.rows, c.arms, seed);
     }
   }
-}
-
-// Wins and the stream's place after the rounds over rows, against the
-// reference rounds from the same seed.
-void expect_reference_rounds(const ArmRow rows[], int arms,
-                             std::uint32_t seed) {
-  static std::int32_t wins[MAX_ARMS], reference_wins[MAX_ARMS];
-  for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
-  init_genrand(seed);
-  run_rounds(rows, arms, wins);
-  ReferenceStream ref;
-  reference_seed(&ref, seed);
-  reference_rounds(&ref, rows, arms, reference_wins);
-  for (int j = 0; j < arms; ++j)
-    ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
-  EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32())
-      << "the rounds drew a different number of uniforms";
 }
 
 // Arms of 10, 11 and 12 trials, every count of successes of each, lie on

@@ -12,6 +12,7 @@
 #include "random/beta_run.h"
 #include "random/mt19937.h"
 #include "tests/reference/reference_variates.h"
+#include "tests/support/reference_rounds_check.h"
 #include "tests/support/simd_choice.h"
 
 namespace {
@@ -60,7 +61,6 @@ void make_table(int kind, int arms, std::uint32_t seed, ArmRow rows[]) {
 
 TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
   static ArmRow rows[MOST_ARMS];
-  static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
   const struct {
     int arms;
     int seeds;
@@ -76,16 +76,8 @@ TEST(RoundsOverManyTables, SameWinsAndSameStreamPosition) {
         SCOPED_TRACE(testing::Message() << size.arms << " arms, kind " << kind
                                         << ", seed " << seed);
         make_table(kind, size.arms, seed, rows);
-        for (int j = 0; j < size.arms; ++j) wins[j] = reference_wins[j] = 0;
-        init_genrand(seed);
-        run_rounds(rows, size.arms, wins);
-        ReferenceStream ref;
-        reference_seed(&ref, seed);
-        reference_rounds(&ref, rows, size.arms, reference_wins);
-        for (int j = 0; j < size.arms; ++j)
-          ASSERT_EQ(reference_wins[j], wins[j]) << "arm " << j;
-        ASSERT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32())
-            << "the rounds drew a different number of uniforms";
+        expect_reference_rounds(rows, size.arms, seed);
+        if (HasFailure()) return;
         ++runs;
       }
     }
@@ -140,7 +132,6 @@ TEST(RoundsOverManyTables, SameResultPastTheKeptArms) {
 // that this CPU has to the reference.
 TEST(RoundsOverManyTables, SameResultOnEveryPath) {
   static ArmRow rows[MOST_ARMS];
-  static std::int32_t wins[MOST_ARMS], reference_wins[MOST_ARMS];
   const int sizes[] = {3, 40, MOST_ARMS};
   for (Simd path : EVERY_SIMD) {
   if (!use_simd(path)) continue;
@@ -151,15 +142,7 @@ TEST(RoundsOverManyTables, SameResultOnEveryPath) {
       const std::uint32_t seed = 555u + 10u * kind + arms;
       SCOPED_TRACE(testing::Message() << arms << " arms, kind " << kind);
       make_table(kind, arms, seed, rows);
-      for (int j = 0; j < arms; ++j) wins[j] = reference_wins[j] = 0;
-      init_genrand(seed);
-      run_rounds(rows, arms, wins);
-      ReferenceStream ref;
-      reference_seed(&ref, seed);
-      reference_rounds(&ref, rows, arms, reference_wins);
-      for (int j = 0; j < arms; ++j)
-        EXPECT_EQ(reference_wins[j], wins[j]) << "arm " << j;
-      EXPECT_EQ(static_cast<std::uint32_t>(ref.engine()), genrand_int32());
+      expect_reference_rounds(rows, arms, seed);
     }
   }
   }
