@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program seeds from the calendar clock: a run bracketed by two clock
-# reads that fall in the same second S must print exactly the report that
-# seed S gives in-process (golden_reports --seed). A faked clock reaches
-# neither Wine nor the 64-bit time calls of a 32-bit program, so this uses
-# the real one.
+# reads must print exactly the report that the seed of one second between
+# them gives in-process (golden_reports --seed), and of no other. A faked
+# clock reaches neither Wine nor the 64-bit time calls of a 32-bit program,
+# so this uses the real one.
 #
 #   tests/clock_seed.sh TABLE TOOL_COMMAND... -- PROGRAM_COMMAND...
 set -euo pipefail
@@ -33,7 +33,11 @@ trap 'rm -rf "$work"' EXIT
 # time() reads the kernel's coarse clock, which is updated once a tick and
 # so may still show the previous second for a few milliseconds after date(1)
 # shows the new one. The run therefore starts a tenth of a second into a
-# second, and the bracket counts only when its first read is that late.
+# second, and its seed is one of the seconds from that read to the read
+# after it. On a loaded machine (the suite runs side by side) a run under
+# Wine or qemu can take more than a second, so the bracket may hold several
+# seconds: the run must print the report of exactly one of them, and their
+# reports must differ from one another, so that one seed is named.
 late_ns=100000000
 for attempt in 1 2 3 4 5; do
   ns=$(date +%N)
@@ -41,23 +45,36 @@ for attempt in 1 2 3 4 5; do
   read -r before before_ns < <(date '+%s %N')
   "${program[@]}" "$table" >"$work/run"
   after=$(date +%s)
-  if [ "$before" -eq "$after" ] && [ $((10#$before_ns)) -ge $((late_ns / 2)) ]; then
-    seed=$((before & 0xffffffff))
-    "${tool[@]}" --seed "$seed" "$table" >"$work/expected"
-    sed -i 's/\r$//' "$work/run" "$work/expected"
-    if [ ! -s "$work/expected" ]; then
+  if [ $((10#$before_ns)) -lt $((late_ns / 2)) ] || [ $((after - before)) -gt 10 ]; then
+    echo "clock_seed: attempt $attempt did not start early in a second or took over 10 s ($before.$before_ns to $after); again"
+    continue
+  fi
+  sed -i 's/\r$//' "$work/run"
+  matched=()
+  for ((second = before; second <= after; second++)); do
+    seed=$((second & 0xffffffff))
+    "${tool[@]}" --seed "$seed" "$table" >"$work/expected.$second"
+    sed -i 's/\r$//' "$work/expected.$second"
+    if [ ! -s "$work/expected.$second" ]; then
       echo "clock_seed: seed $seed gives an empty report; pick a table with arms" >&2
       exit 1
     fi
-    if diff -u --label "seed $seed in-process" --label "program run at $before" \
-         "$work/expected" "$work/run"; then
-      echo "clock_seed: the run at $before printed the report of seed $seed"
-      exit 0
-    fi
-    echo "clock_seed: the run within second $before did not print seed $seed's report" >&2
-    exit 1
+    for ((other = before; other < second; other++)); do
+      if cmp -s "$work/expected.$other" "$work/expected.$second"; then
+        echo "clock_seed: seeds of seconds $other and $second give one report; pick a larger table" >&2
+        exit 1
+      fi
+    done
+    cmp -s "$work/expected.$second" "$work/run" && matched+=("$second")
+  done
+  if [ ${#matched[@]} -eq 1 ]; then
+    echo "clock_seed: the run within seconds $before to $after printed the report of second ${matched[0]}'s seed"
+    exit 0
   fi
-  echo "clock_seed: attempt $attempt did not fit in one second ($before.$before_ns to $after); again"
+  echo "clock_seed: the run within seconds $before to $after printed the report of none of their seeds" >&2
+  diff -u --label "seed of second $before in-process" --label "program run at $before" \
+    "$work/expected.$before" "$work/run" >&2 || true
+  exit 1
 done
-echo "clock_seed: no run fitted in one second in 5 attempts" >&2
+echo "clock_seed: no run started early in a second in 5 attempts" >&2
 exit 1
