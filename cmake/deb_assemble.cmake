@@ -6,13 +6,8 @@
 # the staging filesystem gives its directories (4 KiB each on ext4, less on
 # tmpfs). dpkg-deb writes fixed ar modes, root as owner and group, names in
 # sorted order, and takes its times from SOURCE_DATE_EPOCH when it is set.
-if(NOT CPACK_TEMPORARY_DIRECTORY OR NOT IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}")
-  message(FATAL_ERROR "deb_assemble: no staged tree at '${CPACK_TEMPORARY_DIRECTORY}'")
-endif()
-list(LENGTH CPACK_PACKAGE_FILES count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "deb_assemble: want one .deb, got '${CPACK_PACKAGE_FILES}'")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/staged_package.cmake)
+dravel_check_staged_package(deb_assemble .deb)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(TOUCH touch REQUIRED)
 set(root "${CPACK_TEMPORARY_DIRECTORY}")

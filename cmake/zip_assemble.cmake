@@ -5,13 +5,8 @@
 # filesystem lists them (creation order on ext4, the reverse on tmpfs),
 # gives each one the builder's user and group ids, and writes its DOS times
 # in the builder's time zone.
-if(NOT CPACK_TEMPORARY_DIRECTORY OR NOT IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}")
-  message(FATAL_ERROR "zip_assemble: no staged folder at '${CPACK_TEMPORARY_DIRECTORY}'")
-endif()
-list(LENGTH CPACK_PACKAGE_FILES count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "zip_assemble: want one .zip, got '${CPACK_PACKAGE_FILES}'")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/staged_package.cmake)
+dravel_check_staged_package(zip_assemble .zip)
 find_program(ZIP zip REQUIRED)
 find_program(TOUCH touch REQUIRED)
 set(folder "${CPACK_TEMPORARY_DIRECTORY}")

@@ -1,6 +1,6 @@
 // The rounds of the plain build (DRAVEL_PLAIN): one betaFn per arm in
 // table order, the first strictly highest draw above 0 winning the round.
-// rounds.cc draws the same, faster.
+// rounds.cc, over the fast routines, draws the same.
 #include "command/rounds.h"
 
 #include "command/limits.h"

@@ -3,7 +3,7 @@
 //
 // Standard normal randn(), gamma randg(a) and beta betaFn(a, b), the
 // methods' steps as they stand; randn_judged, randg_quick and beta_run,
-// which equal them draw for draw and draw faster.
+// which take shortcuts and equal them draw for draw.
 #ifndef DRAVEL_RANDOM_VARIATES_H
 #define DRAVEL_RANDOM_VARIATES_H
 
