@@ -165,6 +165,31 @@ DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
 }
 
+// A group of W words, for W = 4, 8 or 16.
+template <int W>
+struct WordsOf {
+  typedef std::uint32_t Words __attribute__((vector_size(4 * W)));
+};
+
+// Words BEGIN to END - 1 of one range of the twist, each with its partner
+// OFFSET from it: groups of W words as far as they fit, then of W / 2 and
+// so on down to 4, then one at a time. What a range leaves past its last
+// group of W is then a few vector steps, not up to W - 1 single ones,
+// which compilers turn into a gather from mag01. The bounds are constants,
+// so every loop's count is known where it is compiled.
+template <int W, int BEGIN, int END, int OFFSET>
+DRAVEL_ALWAYS_INLINE void twist_range() {
+  const int groups_end = BEGIN + (END - BEGIN) / W * W;
+  for (int k = BEGIN; k < groups_end; k += W)
+    twist_group<typename WordsOf<W>::Words>(k, k + OFFSET);
+  if constexpr (W > 4) {
+    twist_range<W / 2, groups_end, END, OFFSET>();
+  } else {
+    for (int k = groups_end; k < END; ++k)
+      mt[k] = twist(mt[k + OFFSET], mt[k], mt[k + 1]);
+  }
+}
+
 // Half of a group's W outputs, in pair order, as the W / 2 uniforms
 // output * 2^-32, exactly. Each output y, under the high word of 2^20,
 // fills the low bits of the mantissa of 2^20, so that the double with
@@ -215,21 +240,14 @@ DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   static_assert(W <= M && W <= N - M, "a group is narrower than the ranges");
   static_assert(N % W == 0, "the delivery has no tail");
   // Words 0 to N - M - 1 take partners M to N - 1, not yet rewritten in
-  // this pass: whole groups as far as they fit (224 words for W = 4, 8 or
-  // 16), then one at a time.
-  const int first_groups_end = (N - M) / W * W;
-  // Words N - M to N - 2 take partners 0 to M - 2, each rewritten N - M
-  // steps before: whole groups (396 words for W = 4, 392 for 8, 384 for
-  // 16), then one at a time. Each group reads word k + W before anything
-  // writes it.
-  const int second_groups_end = (N - M) + (N - 1 - (N - M)) / W * W;
-  int k = 0;
-  for (; k < first_groups_end; k += W) twist_group<Words>(k, k + M);
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k < second_groups_end; k += W) twist_group<Words>(k, k + (M - N));
-  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+  // this pass: 224 words in groups, the last 3 one at a time. Words N - M
+  // to N - 2 take partners 0 to M - 2, each rewritten N - M steps before:
+  // all 396 in groups (for W = 16, 384 in groups of 16, then one of 8 and
+  // one of 4). Each group reads word k + W before anything writes it.
+  twist_range<W, 0, N - M, M>();
+  twist_range<W, N - M, N - 1, M - N>();
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  for (k = 0; k < N; k += W) deliver_group<Group>(k);
+  for (int k = 0; k < N; k += W) deliver_group<Group>(k);
 }
 
 
