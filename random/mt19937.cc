@@ -131,25 +131,37 @@ inline void store_words(int k, Words w) {
   std::memcpy(mt + k, &w, sizeof w);
 }
 
-// mag01[y & 1] in each lane: entry 1 under an all-ones or all-zeros mask
-// made of the negated low bit (not the bit shifted to the top and back: on
-// some x86 cores, Zen 1 among them, only one unit shifts vectors, and the
-// twist and the tempering keep it busy). Through pointers, which a caller
-// compiled for another target may pass where it may not pass a wide
-// vector.
+// XORs mag01[y & 1] into each lane of the next words: entry 1 under an
+// all-ones or all-zeros mask made of the negated low bit (not the bit
+// shifted to the top and back: on some x86 cores, Zen 1 among them, only
+// one unit shifts vectors, and the twist and the tempering keep it busy).
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector.
 template <class Words>
-DRAVEL_ALWAYS_INLINE void mag01_by_low_bit(const Words* y, Words* out) {
+DRAVEL_ALWAYS_INLINE void xor_mag01_by_low_bit(const Words* y, Words* next) {
   typedef decltype(Words{} < Words{}) Signed;
-  *out = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+  *next ^= (Words)(-(Signed)(*y & 1u)) & mag01[1];
 }
 #if defined(DRAVEL_AVX2_PATH)
-// AVX2 has the same in two instructions, not three: the sign instruction
-// gives entry 1 where its control, the low bit, is 1 and zero where it is
-// 0.
-__attribute__((target("avx2"))) inline void mag01_by_low_bit(
-    const Group8::Words* y, Group8::Words* out) {
+// AVX2 makes the entries in two instructions, not three: the sign
+// instruction gives entry 1 where its control, the low bit, is 1 and zero
+// where it is 0.
+__attribute__((target("avx2"))) inline void xor_mag01_by_low_bit(
+    const Group8::Words* y, Group8::Words* next) {
   const __m256i entry1 = _mm256_set1_epi32(static_cast<int>(mag01[1]));
-  *out = (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+  *next ^= (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+// AVX-512 tests the low bits into a mask register and XORs entry 1 under
+// it: two instructions where the entries and the XOR take three.
+__attribute__((target("avx512f"))) inline void xor_mag01_by_low_bit(
+    const Group16::Words* y, Group16::Words* next) {
+  const __mmask16 odd =
+      _mm512_test_epi32_mask((__m512i)*y, _mm512_set1_epi32(1));
+  *next = (Group16::Words)_mm512_mask_xor_epi32(
+      (__m512i)*next, odd, (__m512i)*next,
+      _mm512_set1_epi32(static_cast<int>(mag01[1])));
 }
 #endif
 
@@ -160,9 +172,9 @@ template <class Words>
 DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   const Words y = (words_at<Words>(k) & UPPER_MASK) |
                   (words_at<Words>(k + 1) & LOWER_MASK);
-  Words odd_entry;
-  mag01_by_low_bit(&y, &odd_entry);
-  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
+  Words next = words_at<Words>(p) ^ (y >> 1);
+  xor_mag01_by_low_bit(&y, &next);
+  store_words(k, next);
 }
 
 // A group of W words, for W = 4, 8 or 16.
