@@ -73,6 +73,7 @@ struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
   typedef double2 Doubles;
+  static const bool SINGLES_FROM_WORDS = false;
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
@@ -86,6 +87,7 @@ struct Group8 {
   typedef std::uint32_t Words __attribute__((vector_size(32)));
   typedef std::uint64_t Wide __attribute__((vector_size(32)));
   typedef double4 Doubles;
+  static const bool SINGLES_FROM_WORDS = false;
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
@@ -103,6 +105,7 @@ struct Group16 {
   typedef std::uint32_t Words __attribute__((vector_size(64)));
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
+  static const bool SINGLES_FROM_WORDS = true;
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
@@ -221,24 +224,39 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
 
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
 // the same in single precision for the judgement while they are at hand,
-// which spares it a pass over the block. A vector conversion rounds each
-// lane to nearest, as the scalar one does.
+// which spares it a pass over the block. Each single is the uniform
+// rounded to nearest, as the scalar conversion rounds it: either each
+// double converted, or each output converted (rounded to nearest in the
+// same 24 bits) and scaled by 2^-32, which is exact. The second is one
+// instruction for all W outputs where the path converts unsigned words
+// (AVX-512), where the first takes one per half of the group, and on Zen 4
+// the double-to-single conversions cost about a quarter of the whole
+// regeneration.
 template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
+  typedef typename Group::Words Words;
   typedef typename Group::Doubles Doubles;
-  typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
-  const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
-  typename Group::Words y =
-      Group::in_pair_order(words_at<typename Group::Words>(k));
+  const int W = sizeof(Words) / sizeof(std::uint32_t);
+  typedef float Singles __attribute__((vector_size(4 * W)));
+  typedef float HalfSingles __attribute__((vector_size(2 * W)));
+  Words y = words_at<Words>(k);
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
+  if constexpr (Group::SINGLES_FROM_WORDS) {
+    const Singles rounded = __builtin_convertvector(y, Singles) * 0x1p-32f;
+    std::memcpy(singles + k, &rounded, sizeof rounded);
+  }
+  const Words paired = Group::in_pair_order(y);
   for (int half = 0; half < 2; ++half) {
-    const Doubles uniforms = half_to_uniforms<Group>(y, half);
+    const Doubles uniforms = half_to_uniforms<Group>(paired, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
-    const Singles rounded = __builtin_convertvector(uniforms, Singles);
-    std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
+    if constexpr (!Group::SINGLES_FROM_WORDS) {
+      const HalfSingles rounded =
+          __builtin_convertvector(uniforms, HalfSingles);
+      std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
+    }
   }
 }
 
