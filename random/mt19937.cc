@@ -239,7 +239,11 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   const int W = sizeof(Words) / sizeof(std::uint32_t);
   typedef float Singles __attribute__((vector_size(4 * W)));
   typedef float HalfSingles __attribute__((vector_size(2 * W)));
+  // The tempering works lane by lane, so the words are put in pair order
+  // where that costs nothing, in the load, unless the singles want them in
+  // the block's order first.
   Words y = words_at<Words>(k);
+  if constexpr (!Group::SINGLES_FROM_WORDS) y = Group::in_pair_order(y);
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
@@ -247,10 +251,10 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   if constexpr (Group::SINGLES_FROM_WORDS) {
     const Singles rounded = __builtin_convertvector(y, Singles) * 0x1p-32f;
     std::memcpy(singles + k, &rounded, sizeof rounded);
+    y = Group::in_pair_order(y);
   }
-  const Words paired = Group::in_pair_order(y);
   for (int half = 0; half < 2; ++half) {
-    const Doubles uniforms = half_to_uniforms<Group>(paired, half);
+    const Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
     if constexpr (!Group::SINGLES_FROM_WORDS) {
       const HalfSingles rounded =
