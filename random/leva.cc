@@ -72,12 +72,31 @@ inline std::uint64_t first_bits(int count) {
   return ~static_cast<std::uint64_t>(0) >> (64 - count);
 }
 
-// Bit k set where lane k's Q is at most the bound. Through a pointer,
-// which a caller compiled for another target may pass where it may not
-// pass a wide vector. AVX-512 compares straight into a mask register,
-// where the vector test would fill a register and test it again.
-inline unsigned bits_at_most(const float4* Q, float bound) {
-  const auto holds = *Q <= bound;
+// Leva's form is positive definite (q_xy^2 < 4 q_yy) and y is at least
+// y_shift, so over the whole square of u and V the exact Q is at least
+// 0.0268, far above the rounding's 2^-20: every Q the judgement computes
+// is a positive float. Positive floats order as their bits do, read as
+// integers, so the bounds are compared as integers: the same verdicts,
+// and under an emulator that computes floating point in software (qemu)
+// two operations per candidate it need not call for. The test asked is
+// Q > bound, which x86 compares in one instruction, where Q <= bound
+// takes two.
+inline std::int32_t bits_of(float x) {
+  std::int32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+template <class Singles>
+inline auto as_bits(const Singles& Q) {
+  return (decltype(Q < Q))Q;
+}
+
+// Bit k set where lane k's Q is above the bound. Through a pointer, which
+// a caller compiled for another target may pass where it may not pass a
+// wide vector. AVX-512 compares straight into a mask register, where the
+// vector test would fill a register and test it again.
+inline unsigned bits_above(const float4* Q, float bound) {
+  const auto holds = as_bits(*Q) > bits_of(bound);
 #if defined(DRAVEL_X86_LANES)
   return static_cast<unsigned>(_mm_movemask_ps((__m128)holds));
 #else
@@ -86,15 +105,17 @@ inline unsigned bits_at_most(const float4* Q, float bound) {
 #endif
 }
 #if defined(DRAVEL_AVX2_PATH)
-__attribute__((target("avx2"))) inline unsigned bits_at_most(const float8* Q,
-                                                             float bound) {
-  return static_cast<unsigned>(_mm256_movemask_ps((__m256)(*Q <= bound)));
+__attribute__((target("avx2"))) inline unsigned bits_above(const float8* Q,
+                                                           float bound) {
+  return static_cast<unsigned>(
+      _mm256_movemask_ps((__m256)(as_bits(*Q) > bits_of(bound))));
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
-__attribute__((target("avx512f"))) inline unsigned bits_at_most(
+__attribute__((target("avx512f"))) inline unsigned bits_above(
     const float16* Q, float bound) {
-  return _mm512_cmp_ps_mask((__m512)*Q, _mm512_set1_ps(bound), _CMP_LE_OS);
+  return _mm512_cmpgt_epi32_mask((__m512i)*Q,
+                                 _mm512_set1_epi32(bits_of(bound)));
 }
 #endif
 
@@ -112,23 +133,23 @@ inline Singles singles_at(const float* at) {
 template <class Singles>
 DRAVEL_ALWAYS_INLINE Verdicts judge_in(const float at[], int count) {
   const int W = sizeof(Singles) / sizeof(float);
-  std::uint64_t inner = 0;
-  std::uint64_t not_outer = 0;
+  std::uint64_t beyond_inner = 0;
+  std::uint64_t outer = 0;
 #pragma GCC unroll 16
   for (int b = 0; b < 64; b += W) {
     const Singles u = singles_at<Singles>(at + b);
     const Singles V = singles_at<Singles>(at + b + 1);
     const Singles Q = single_quadratic(u, V);
-    inner |= static_cast<std::uint64_t>(bits_at_most(&Q, SURELY_INNER)) << b;
-    not_outer |= static_cast<std::uint64_t>(bits_at_most(&Q, SURELY_OUTER))
-                 << b;
+    beyond_inner |= static_cast<std::uint64_t>(bits_above(&Q, SURELY_INNER))
+                    << b;
+    outer |= static_cast<std::uint64_t>(bits_above(&Q, SURELY_OUTER)) << b;
   }
   // A divisor of 0, which accepts() drops, needs no test of its own: its
   // Q is never surely inside (ZERO_DIVISOR_LEAST_Q), so it is rejected or
   // left open for accepts_open().
   Verdicts verdicts;
-  verdicts.open = not_outer & ~inner & first_bits(count);
-  verdicts.passing = not_outer & first_bits(count);
+  verdicts.open = beyond_inner & ~outer & first_bits(count);
+  verdicts.passing = ~outer & first_bits(count);
   return verdicts;
 }
 

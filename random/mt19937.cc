@@ -52,8 +52,9 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 
 #if !defined(DRAVEL_PLAIN)
 // The types of a group of 4, 8 or 16 words: the words, and half of them
-// widened to 64 bits each or as doubles; and the two lane moves of the
-// delivery.
+// widened to 64 bits each or as doubles; the two lane moves of the
+// delivery; and whether the delivery converts the singles from the words
+// or from the doubles (deliver_group).
 //
 // The delivery puts each output y under the high word of 2^20 by
 // interleaving the words with a vector of that word: one instruction per
@@ -73,7 +74,7 @@ struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
   typedef double2 Doubles;
-  static const bool SINGLES_FROM_WORDS = false;
+  static constexpr bool singles_from_words() { return false; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
@@ -87,7 +88,7 @@ struct Group8 {
   typedef std::uint32_t Words __attribute__((vector_size(32)));
   typedef std::uint64_t Wide __attribute__((vector_size(32)));
   typedef double4 Doubles;
-  static const bool SINGLES_FROM_WORDS = false;
+  static constexpr bool singles_from_words() { return false; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
@@ -105,7 +106,7 @@ struct Group16 {
   typedef std::uint32_t Words __attribute__((vector_size(64)));
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
-  static const bool SINGLES_FROM_WORDS = true;
+  static constexpr bool singles_from_words() { return true; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
@@ -243,12 +244,12 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   // where that costs nothing, in the load, unless the singles want them in
   // the block's order first.
   Words y = words_at<Words>(k);
-  if constexpr (!Group::SINGLES_FROM_WORDS) y = Group::in_pair_order(y);
+  if constexpr (!Group::singles_from_words()) y = Group::in_pair_order(y);
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
-  if constexpr (Group::SINGLES_FROM_WORDS) {
+  if constexpr (Group::singles_from_words()) {
     const Singles rounded = __builtin_convertvector(y, Singles) * 0x1p-32f;
     std::memcpy(singles + k, &rounded, sizeof rounded);
     y = Group::in_pair_order(y);
@@ -256,7 +257,7 @@ DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   for (int half = 0; half < 2; ++half) {
     const Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
-    if constexpr (!Group::SINGLES_FROM_WORDS) {
+    if constexpr (!Group::singles_from_words()) {
       const HalfSingles rounded =
           __builtin_convertvector(uniforms, HalfSingles);
       std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
