@@ -72,15 +72,19 @@ inline std::uint64_t first_bits(int count) {
   return ~static_cast<std::uint64_t>(0) >> (64 - count);
 }
 
-// Leva's form is positive definite (q_xy^2 < 4 q_yy) and y is at least
-// y_shift, so over the whole square of u and V the exact Q is at least
-// 0.0268, far above the rounding's 2^-20: every Q the judgement computes
-// is a positive float. Positive floats order as their bits do, read as
+// For a given y, Q is least where x = q_xy y / 2, at
+// y^2 (q_yy - q_xy^2 / 4), which grows with y; and y is at least y_shift.
+// So the exact Q is at least 0.0268 over the whole square of u and V, far
+// above the rounding's 2^-20 (LEAST_Q): every Q the judgement computes is
+// a positive float. Positive floats order as their bits do, read as
 // integers, so the bounds are compared as integers: the same verdicts,
 // and under an emulator that computes floating point in software (qemu)
 // two operations per candidate it need not call for. The test asked is
 // Q > bound, which x86 compares in one instruction, where Q <= bound
 // takes two.
+constexpr double LEAST_Q =
+    FORM.y_shift * FORM.y_shift * (FORM.q_yy - FORM.q_xy * FORM.q_xy / 4);
+static_assert(LEAST_Q - 0x1p-20 > 0, "every computed Q is positive");
 inline std::int32_t bits_of(float x) {
   std::int32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
