@@ -135,37 +135,44 @@ inline void store_words(int k, Words w) {
   std::memcpy(mt + k, &w, sizeof w);
 }
 
-// XORs mag01[y & 1] into each lane of the next words: entry 1 under an
+// The twist's new words from y and the partners, lane by lane:
+// partner ^ (y >> 1) ^ mag01[y & 1], with mag01's entry 1 under an
 // all-ones or all-zeros mask made of the negated low bit (not the bit
 // shifted to the top and back: on some x86 cores, Zen 1 among them, only
 // one unit shifts vectors, and the twist and the tempering keep it busy).
 // Through pointers, which a caller compiled for another target may pass
 // where it may not pass a wide vector.
 template <class Words>
-DRAVEL_ALWAYS_INLINE void xor_mag01_by_low_bit(const Words* y, Words* next) {
+DRAVEL_ALWAYS_INLINE void twisted_words(const Words* y, const Words* partner,
+                                        Words* out) {
   typedef decltype(Words{} < Words{}) Signed;
-  *next ^= (Words)(-(Signed)(*y & 1u)) & mag01[1];
+  const Words odd_entry = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+  *out = *partner ^ (*y >> 1) ^ odd_entry;
 }
 #if defined(DRAVEL_AVX2_PATH)
 // AVX2 makes the entries in two instructions, not three: the sign
 // instruction gives entry 1 where its control, the low bit, is 1 and zero
 // where it is 0.
-__attribute__((target("avx2"))) inline void xor_mag01_by_low_bit(
-    const Group8::Words* y, Group8::Words* next) {
+__attribute__((target("avx2"))) inline void twisted_words(
+    const Group8::Words* y, const Group8::Words* partner,
+    Group8::Words* out) {
   const __m256i entry1 = _mm256_set1_epi32(static_cast<int>(mag01[1]));
-  *next ^= (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+  *out = *partner ^ (*y >> 1) ^
+         (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
 // AVX-512 tests the low bits into a mask register and XORs entry 1 under
-// it: two instructions where the entries and the XOR take three.
-__attribute__((target("avx512f"))) inline void xor_mag01_by_low_bit(
-    const Group16::Words* y, Group16::Words* next) {
+// it: two instructions where making the entries and XORing them take
+// three.
+__attribute__((target("avx512f"))) inline void twisted_words(
+    const Group16::Words* y, const Group16::Words* partner,
+    Group16::Words* out) {
+  const __m512i shifted = (__m512i)(*partner ^ (*y >> 1));
   const __mmask16 odd =
       _mm512_test_epi32_mask((__m512i)*y, _mm512_set1_epi32(1));
-  *next = (Group16::Words)_mm512_mask_xor_epi32(
-      (__m512i)*next, odd, (__m512i)*next,
-      _mm512_set1_epi32(static_cast<int>(mag01[1])));
+  *out = (Group16::Words)_mm512_mask_xor_epi32(
+      shifted, odd, shifted, _mm512_set1_epi32(static_cast<int>(mag01[1])));
 }
 #endif
 
@@ -176,8 +183,9 @@ template <class Words>
 DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   const Words y = (words_at<Words>(k) & UPPER_MASK) |
                   (words_at<Words>(k + 1) & LOWER_MASK);
-  Words next = words_at<Words>(p) ^ (y >> 1);
-  xor_mag01_by_low_bit(&y, &next);
+  const Words partner = words_at<Words>(p);
+  Words next;
+  twisted_words(&y, &partner, &next);
   store_words(k, next);
 }
 
