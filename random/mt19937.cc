@@ -238,9 +238,9 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
 // double converted, or each output converted (rounded to nearest in the
 // same 24 bits) and scaled by 2^-32, which is exact. The second is one
 // instruction for all W outputs where the path converts unsigned words
-// (AVX-512), where the first takes one per half of the group, and on Zen 4
-// the double-to-single conversions cost about a quarter of the whole
-// regeneration.
+// (AVX-512), where the first takes one per half of the group, and a
+// conversion from double to single is among the dearest instructions of
+// the delivery.
 template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef typename Group::Words Words;
