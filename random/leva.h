@@ -32,8 +32,9 @@ inline Real numerator(Real V, const Form<Scalar>& f = FORM) {
   return f.v_scale * (V - f.half);
 }
 
-// Leva's quadratic form for divisor u and numerator v, the one expression
-// that both the candidate's test and the block's judgement evaluate.
+// Leva's quadratic form for divisor u and numerator v, as the candidate's
+// test evaluates it. The block's judgement evaluates the same form in
+// single precision, arranged with fewer operations (leva.cc).
 template <class Real, class Scalar>
 inline Real quadratic(Real u, Real v, const Form<Scalar>& f) {
   const Real x = u - f.x_shift;

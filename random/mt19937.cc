@@ -52,8 +52,9 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 
 #if !defined(DRAVEL_PLAIN)
 // The types of a group of 4, 8 or 16 words: the words, and half of them
-// widened to 64 bits each or as doubles; and the two lane moves of the
-// delivery.
+// widened to 64 bits each or as doubles; the two lane moves of the
+// delivery; and whether the delivery converts the singles from the words
+// or from the doubles (deliver_group).
 //
 // The delivery puts each output y under the high word of 2^20 by
 // interleaving the words with a vector of that word: one instruction per
@@ -73,6 +74,7 @@ struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
   typedef double2 Doubles;
+  static constexpr bool singles_from_words() { return false; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
@@ -86,6 +88,7 @@ struct Group8 {
   typedef std::uint32_t Words __attribute__((vector_size(32)));
   typedef std::uint64_t Wide __attribute__((vector_size(32)));
   typedef double4 Doubles;
+  static constexpr bool singles_from_words() { return false; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
@@ -103,6 +106,7 @@ struct Group16 {
   typedef std::uint32_t Words __attribute__((vector_size(64)));
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
+  static constexpr bool singles_from_words() { return true; }
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
@@ -131,25 +135,44 @@ inline void store_words(int k, Words w) {
   std::memcpy(mt + k, &w, sizeof w);
 }
 
-// mag01[y & 1] in each lane: entry 1 under an all-ones or all-zeros mask
-// made of the negated low bit (not the bit shifted to the top and back: on
-// some x86 cores, Zen 1 among them, only one unit shifts vectors, and the
-// twist and the tempering keep it busy). Through pointers, which a caller
-// compiled for another target may pass where it may not pass a wide
-// vector.
+// The twist's new words from y and the partners, lane by lane:
+// partner ^ (y >> 1) ^ mag01[y & 1], with mag01's entry 1 under an
+// all-ones or all-zeros mask made of the negated low bit (not the bit
+// shifted to the top and back: on some x86 cores, Zen 1 among them, only
+// one unit shifts vectors, and the twist and the tempering keep it busy).
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector.
 template <class Words>
-DRAVEL_ALWAYS_INLINE void mag01_by_low_bit(const Words* y, Words* out) {
+DRAVEL_ALWAYS_INLINE void twisted_words(const Words* y, const Words* partner,
+                                        Words* out) {
   typedef decltype(Words{} < Words{}) Signed;
-  *out = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+  const Words odd_entry = (Words)(-(Signed)(*y & 1u)) & mag01[1];
+  *out = *partner ^ (*y >> 1) ^ odd_entry;
 }
 #if defined(DRAVEL_AVX2_PATH)
-// AVX2 has the same in two instructions, not three: the sign instruction
-// gives entry 1 where its control, the low bit, is 1 and zero where it is
-// 0.
-__attribute__((target("avx2"))) inline void mag01_by_low_bit(
-    const Group8::Words* y, Group8::Words* out) {
+// AVX2 makes the entries in two instructions, not three: the sign
+// instruction gives entry 1 where its control, the low bit, is 1 and zero
+// where it is 0.
+__attribute__((target("avx2"))) inline void twisted_words(
+    const Group8::Words* y, const Group8::Words* partner,
+    Group8::Words* out) {
   const __m256i entry1 = _mm256_set1_epi32(static_cast<int>(mag01[1]));
-  *out = (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+  *out = *partner ^ (*y >> 1) ^
+         (Group8::Words)_mm256_sign_epi32(entry1, (__m256i)(*y & 1u));
+}
+#endif
+#if defined(DRAVEL_AVX512_PATH)
+// AVX-512 tests the low bits into a mask register and XORs entry 1 under
+// it: two instructions where making the entries and XORing them take
+// three.
+__attribute__((target("avx512f"))) inline void twisted_words(
+    const Group16::Words* y, const Group16::Words* partner,
+    Group16::Words* out) {
+  const __m512i shifted = (__m512i)(*partner ^ (*y >> 1));
+  const __mmask16 odd =
+      _mm512_test_epi32_mask((__m512i)*y, _mm512_set1_epi32(1));
+  *out = (Group16::Words)_mm512_mask_xor_epi32(
+      shifted, odd, shifted, _mm512_set1_epi32(static_cast<int>(mag01[1])));
 }
 #endif
 
@@ -160,9 +183,35 @@ template <class Words>
 DRAVEL_ALWAYS_INLINE void twist_group(int k, int p) {
   const Words y = (words_at<Words>(k) & UPPER_MASK) |
                   (words_at<Words>(k + 1) & LOWER_MASK);
-  Words odd_entry;
-  mag01_by_low_bit(&y, &odd_entry);
-  store_words(k, words_at<Words>(p) ^ (y >> 1) ^ odd_entry);
+  const Words partner = words_at<Words>(p);
+  Words next;
+  twisted_words(&y, &partner, &next);
+  store_words(k, next);
+}
+
+// A group of W words, for W = 4, 8 or 16.
+template <int W>
+struct WordsOf {
+  typedef std::uint32_t Words __attribute__((vector_size(4 * W)));
+};
+
+// Words BEGIN to END - 1 of one range of the twist, each with its partner
+// OFFSET from it: groups of W words as far as they fit, then of W / 2 and
+// so on down to 4, then one at a time. What a range leaves past its last
+// group of W is then a few vector steps, not up to W - 1 single ones,
+// which compilers turn into a gather from mag01. The bounds are constants,
+// so every loop's count is known where it is compiled.
+template <int W, int BEGIN, int END, int OFFSET>
+DRAVEL_ALWAYS_INLINE void twist_range() {
+  const int groups_end = BEGIN + (END - BEGIN) / W * W;
+  for (int k = BEGIN; k < groups_end; k += W)
+    twist_group<typename WordsOf<W>::Words>(k, k + OFFSET);
+  if constexpr (W > 4) {
+    twist_range<W / 2, groups_end, END, OFFSET>();
+  } else {
+    for (int k = groups_end; k < END; ++k)
+      mt[k] = twist(mt[k + OFFSET], mt[k], mt[k + 1]);
+  }
 }
 
 // Half of a group's W outputs, in pair order, as the W / 2 uniforms
@@ -184,24 +233,43 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
 
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
 // the same in single precision for the judgement while they are at hand,
-// which spares it a pass over the block. A vector conversion rounds each
-// lane to nearest, as the scalar one does.
+// which spares it a pass over the block. Each single is the uniform
+// rounded to nearest, as the scalar conversion rounds it: either each
+// double converted, or each output converted (rounded to nearest in the
+// same 24 bits) and scaled by 2^-32, which is exact. The second is one
+// instruction for all W outputs where the path converts unsigned words
+// (AVX-512), where the first takes one per half of the group, and a
+// conversion from double to single is among the dearest instructions of
+// the delivery.
 template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
+  typedef typename Group::Words Words;
   typedef typename Group::Doubles Doubles;
-  typedef float Singles __attribute__((vector_size(sizeof(Doubles) / 2)));
-  const int W = sizeof(typename Group::Words) / sizeof(std::uint32_t);
-  typename Group::Words y =
-      Group::in_pair_order(words_at<typename Group::Words>(k));
+  const int W = sizeof(Words) / sizeof(std::uint32_t);
+  typedef float Singles __attribute__((vector_size(4 * W)));
+  typedef float HalfSingles __attribute__((vector_size(2 * W)));
+  // The tempering works lane by lane, so the words are put in pair order
+  // where that costs nothing, in the load, unless the singles want them in
+  // the block's order first.
+  Words y = words_at<Words>(k);
+  if constexpr (!Group::singles_from_words()) y = Group::in_pair_order(y);
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
+  if constexpr (Group::singles_from_words()) {
+    const Singles rounded = __builtin_convertvector(y, Singles) * 0x1p-32f;
+    std::memcpy(singles + k, &rounded, sizeof rounded);
+    y = Group::in_pair_order(y);
+  }
   for (int half = 0; half < 2; ++half) {
     const Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
-    const Singles rounded = __builtin_convertvector(uniforms, Singles);
-    std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
+    if constexpr (!Group::singles_from_words()) {
+      const HalfSingles rounded =
+          __builtin_convertvector(uniforms, HalfSingles);
+      std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
+    }
   }
 }
 
@@ -215,21 +283,14 @@ DRAVEL_ALWAYS_INLINE void regenerate_in_groups() {
   static_assert(W <= M && W <= N - M, "a group is narrower than the ranges");
   static_assert(N % W == 0, "the delivery has no tail");
   // Words 0 to N - M - 1 take partners M to N - 1, not yet rewritten in
-  // this pass: whole groups as far as they fit (224 words for W = 4, 8 or
-  // 16), then one at a time.
-  const int first_groups_end = (N - M) / W * W;
-  // Words N - M to N - 2 take partners 0 to M - 2, each rewritten N - M
-  // steps before: whole groups (396 words for W = 4, 392 for 8, 384 for
-  // 16), then one at a time. Each group reads word k + W before anything
-  // writes it.
-  const int second_groups_end = (N - M) + (N - 1 - (N - M)) / W * W;
-  int k = 0;
-  for (; k < first_groups_end; k += W) twist_group<Words>(k, k + M);
-  for (; k < N - M; ++k) mt[k] = twist(mt[k + M], mt[k], mt[k + 1]);
-  for (; k < second_groups_end; k += W) twist_group<Words>(k, k + (M - N));
-  for (; k < N - 1; ++k) mt[k] = twist(mt[k + (M - N)], mt[k], mt[k + 1]);
+  // this pass: 224 words in groups, the last 3 one at a time. Words N - M
+  // to N - 2 take partners 0 to M - 2, each rewritten N - M steps before:
+  // all 396 in groups (for W = 16, 384 in groups of 16, then one of 8 and
+  // one of 4). Each group reads word k + W before anything writes it.
+  twist_range<W, 0, N - M, M>();
+  twist_range<W, N - M, N - 1, M - N>();
   mt[N - 1] = twist(mt[M - 1], mt[N - 1], mt[0]);
-  for (k = 0; k < N; k += W) deliver_group<Group>(k);
+  for (int k = 0; k < N; k += W) deliver_group<Group>(k);
 }
 
 
