@@ -631,8 +631,8 @@ def write_plot(med, plan, names):
     script = [
         "set terminal pngcairo size %d,%d font 'sans,11'" % (700 * columns, 480 * rows),
         "set output '%s'" % os.path.join(DOCS, "performance.png"),
-        "set multiplot layout %d,%d title 'dravel and its peers: 5,000 rounds, median wall time "
-        "per arm-round (ns), log-log'" % (rows, columns),
+        "set multiplot layout %d,%d title 'dravel, its peers and the floors (dashed): median wall "
+        "time per arm-round (ns), log-log'" % (rows, columns),
         "set logscale xy",
         "set xlabel 'arms'",
         "set ylabel 'ns per arm-round'",
@@ -640,8 +640,9 @@ def write_plot(med, plan, names):
         "set grid",
     ]
     for cls, sizes in plan:
-        plots = ["'%s' index %d using 1:2 with linespoints lw 2 pt 7 lc rgb '%s' title '%s' noenhanced"
-                 % (data, i, colours.get(name, "#808080"), name)
+        # The floors dashed: they make the uniforms alone, not the job.
+        plots = ["'%s' index %d using 1:2 with linespoints lw 2 pt 7 lc rgb '%s' dt %d title '%s' noenhanced"
+                 % (data, i, colours.get(name, "#808080"), 2 if name in FLOORS else 1, name)
                  for i, (c, name) in enumerate(blocks) if c == cls]
         # A single arm count still needs an x range to draw on.
         script.append("set xrange [%g:%g]" % (min(sizes) / 1.5, max(sizes) * 1.5))
