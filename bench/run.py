@@ -51,7 +51,8 @@ FLOORS = ("floor", "vector floor")
 # Counts for the floors' check, no multiple of the block of 624 words nor
 # of a vector's 4, 8 or 16: every path then ends inside a block and inside a
 # group of lanes. Sums of whole multiples of 2^-32 stay exact below 2^21, in
-# any order, so the two floors' sums must agree to the last digit.
+# any order, so every floor's sum must equal the published generator's to
+# the last digit.
 FLOOR_CHECKS = ((1000003, 5489), (99991, 7), (625, 0))
 VECTOR_PATHS = ("sse2", "avx2", "avx512")
 
@@ -216,29 +217,41 @@ def timed_run(argv, out_path, env=None, cpu=-1):
     return wall, peak, proc.returncode
 
 
+def published_sum(count, seed):
+    """The sum of COUNT uniforms from SEED by numpy's MT19937 under the
+    published seeding (the legacy RandomState), whose outputs over the full
+    32-bit range are the generator's words unchanged; summed as integers,
+    so exact."""
+    import numpy as np
+    words = np.random.RandomState(seed).randint(0, 2 ** 32, size=count, dtype=np.uint32)
+    return int(words.astype(np.uint64).sum()) * 2.0 ** -32
+
+
 def check_floors(floor, vector_floor):
-    """The vector floor's sums against the plain floor's on counts that end
-    inside a block and a group of lanes, on every vector path the CPU has
-    (the vector floor refuses, with exit status 2, a path it has not).
-    Returns (ok, lines of text)."""
+    """Both floors' sums against numpy's MT19937 and against each other, on
+    counts that end inside a block and a group of lanes, on every vector
+    path the CPU has (the vector floor refuses, with exit status 2, a path
+    it has not).  Returns (ok, lines of text)."""
     ok = True
-    lines = ["floors: the sum of COUNT uniforms from SEED, plain floor against every vector path:"]
+    lines = ["floors: the sum of COUNT uniforms from SEED by numpy's MT19937 (RandomState), "
+             "the plain floor and every vector path:"]
     for count, seed in FLOOR_CHECKS:
-        plain = subprocess.run([floor, str(count), str(seed)], capture_output=True, text=True)
+        expect = published_sum(count, seed)
         cells = []
-        for path in VECTOR_PATHS:
-            res = subprocess.run([vector_floor, "--path", path, str(count), str(seed)],
-                                 capture_output=True, text=True)
+        for name, argv in [("plain", [floor])] + [(path, [vector_floor, "--path", path])
+                                                 for path in VECTOR_PATHS]:
+            res = subprocess.run(argv + [str(count), str(seed)], capture_output=True, text=True)
             if res.returncode == 2 and "no path" in res.stderr:
-                cells.append("%s absent" % path)
+                cells.append("%s absent" % name)
                 continue
-            same = plain.returncode == 0 and res.returncode == 0 and res.stdout == plain.stdout
+            try:
+                same = res.returncode == 0 and float(res.stdout) == expect
+            except ValueError:
+                same = False
             ok = ok and same
-            cells.append("%s %s" % (path, "same" if same else "DIFFERENT (%s, exit %d: %s)" % (
+            cells.append("%s %s" % (name, "same" if same else "DIFFERENT (%s, exit %d: %s)" % (
                 res.stdout.strip(), res.returncode, res.stderr.strip()[:200])))
-        lines.append("  %d from %d: plain %s; %s" % (count, seed, plain.stdout.strip() or
-                                                       "FAILED (exit %d)" % plain.returncode,
-                                                       ", ".join(cells)))
+        lines.append("  %d from %d: %r; %s" % (count, seed, expect, ", ".join(cells)))
     return ok, lines
 
 
@@ -692,7 +705,8 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
         "registers (8 with AVX2, 4 with SSE2, the widest that the CPU reports, chosen at run time), each "
         "output turned exactly into the double output × 2^-32 and added to a sum that is printed. It "
         "checks itself before it starts (output 10,000 of seed 5489 is 4123659995), and before timing "
-        "its sums on every path the CPU has must equal the floor's to the last digit (Report check).",
+        "its sums on every path the CPU has and the floor's must equal those of numpy's MT19937 to the last "
+        "digit (Report check).",
         "- **GSL**: `gsl_ran_beta` over `gsl_rng_mt19937` (`bench/peer_gsl.c`).",
         "- **numpy**: `Generator.beta` over `MT19937` on blocks of rounds × arms, `argmax` per row "
         "(`bench/peer_numpy.py`, Debian's python3, OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset).",
@@ -705,7 +719,7 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
         "the probabilities of being best computed by numerical integration (`bench/check_peers.py`; for new "
         "arms every arm's probability is exactly 1/6, which the integration must reproduce): arms in "
         "order, shares summing to 1, each share within 5 standard deviations of Monte Carlo noise; the two "
-        "floors are checked against each other on counts that end inside a block and a vector. Then "
+        "floors are checked against numpy's MT19937 on counts that end inside a block and a vector. Then "
         "the programs run interleaved, %d runs of each on every table, in a rotating order; the tables give "
         "the median wall time and the largest peak RSS of those runs (wall time around the whole process, "
         "so start-up is included; peak RSS from GNU time). %s Every ratio of two programs (dravel / GSL and "
