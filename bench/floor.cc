@@ -6,8 +6,8 @@
 // inlined into the loop.  libstdc++'s std::mt19937 keeps its words in 64-bit
 // cells and is about three times slower here, which would make the floor
 // too easy to approach; this one is what a careful plain implementation
-// costs.  It delivers the same sequence as std::mt19937 for a seed (the
-// check script verifies that).
+// costs.  It delivers the same sequence as std::mt19937 for a seed
+// (bench/run.py checks its sums against numpy's MT19937 before timing).
 //
 // The doubles are summed and the sum printed so that the compiler cannot
 // drop the loop.  Usage: floor COUNT [SEED]   (seed defaults to 5489)

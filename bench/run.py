@@ -33,15 +33,28 @@ ROUNDS = 5000
 CLASSES = {
     "new": ("new arms (every count 0)", [1000, 10000, 65536],
             "every arm at 0 successes of 0 trials, both shapes 0.5"),
-    "small": ("small counts (trials 0, 0, 1, 2, 5 or 10)", [1000, 10000],
+    "small": ("small counts (trials 0, 0, 1, 2, 5 or 10)", [1000, 10000, 65536],
               "trials 0, 0, 1, 2, 5 or 10 with equal odds, successes binomial at a rate uniform in [0, 1), "
               "so both shapes range over 0.5 to 10.5"),
-    "mixed": ("half new, half large counts", [1000, 10000],
+    "mixed": ("half new, half large counts", [1000, 10000, 65536],
               "arms alternately new (0 of 0) and as in the large-count class"),
     "large": ("large counts (bench table)", [10, 100, 1000, 10000, 65536],
               "trials log-uniform from 200 to 50,000, success rates near 3 % with a log-normal spread, "
               "5 % of arms without a success"),
 }
+
+# The two floors: programs that make exactly the uniforms of a dravel run on
+# the table and nothing else, one word at a time and as the vector unit
+# allows. Each takes the count, not the table.
+FLOORS = ("floor", "vector floor")
+
+# Counts for the floors' check, no multiple of the block of 624 words nor
+# of a vector's 4, 8 or 16: every path then ends inside a block and inside a
+# group of lanes. Sums of whole multiples of 2^-32 stay exact below 2^21, in
+# any order, so every floor's sum must equal the published generator's to
+# the last digit.
+FLOOR_CHECKS = ((1000003, 5489), (99991, 7), (625, 0))
+VECTOR_PATHS = ("sse2", "avx2", "avx512")
 
 sys.path.insert(0, BENCH)
 import windows  # noqa: E402
@@ -66,8 +79,9 @@ def parse_args():
                    help="arm counts, comma-separated, for every class timed (default per class: %s)"
                    % "; ".join("%s %s" % (c, ",".join(str(n) for n in v[1])) for c, v in CLASSES.items()))
     p.add_argument("--reps", type=int, default=5, help="timed runs of every program at every size")
-    p.add_argument("--limit", type=float, default=90.0,
-                   help="skip a program at a size where one run is predicted to take longer (seconds)")
+    p.add_argument("--limit", type=float, default=45.0,
+                   help="skip a program at a size where one run is predicted to take longer (seconds); "
+                   "by default the peers at 65,536 arms, which keeps the whole run under an hour")
     p.add_argument("--no-docs", action="store_true", help="print the table only; leave docs/ alone")
     p.add_argument("--no-micro", action="store_true", help="do not run the micro-benchmarks")
     p.add_argument("--windows", action="store_true",
@@ -203,6 +217,44 @@ def timed_run(argv, out_path, env=None, cpu=-1):
     return wall, peak, proc.returncode
 
 
+def published_sum(count, seed):
+    """The sum of COUNT uniforms from SEED by numpy's MT19937 under the
+    published seeding (the legacy RandomState), whose outputs over the full
+    32-bit range are the generator's words unchanged; summed as integers,
+    so exact."""
+    import numpy as np
+    words = np.random.RandomState(seed).randint(0, 2 ** 32, size=count, dtype=np.uint32)
+    return int(words.astype(np.uint64).sum()) * 2.0 ** -32
+
+
+def check_floors(floor, vector_floor):
+    """Both floors' sums against numpy's MT19937 and against each other, on
+    counts that end inside a block and a group of lanes, on every vector
+    path the CPU has (the vector floor refuses, with exit status 2, a path
+    it has not).  Returns (ok, lines of text)."""
+    ok = True
+    lines = ["floors: the sum of COUNT uniforms from SEED by numpy's MT19937 (RandomState), "
+             "the plain floor and every vector path:"]
+    for count, seed in FLOOR_CHECKS:
+        expect = published_sum(count, seed)
+        cells = []
+        for name, argv in [("plain", [floor])] + [(path, [vector_floor, "--path", path])
+                                                 for path in VECTOR_PATHS]:
+            res = subprocess.run(argv + [str(count), str(seed)], capture_output=True, text=True)
+            if res.returncode == 2 and "no path" in res.stderr:
+                cells.append("%s absent" % name)
+                continue
+            try:
+                same = res.returncode == 0 and float(res.stdout) == expect
+            except ValueError:
+                same = False
+            ok = ok and same
+            cells.append("%s %s" % (name, "same" if same else "DIFFERENT (%s, exit %d: %s)" % (
+                res.stdout.strip(), res.returncode, res.stderr.strip()[:200])))
+        lines.append("  %d from %d: %r; %s" % (count, seed, expect, ", ".join(cells)))
+    return ok, lines
+
+
 def report_ok(path, arms):
     try:
         import check_peers  # numpy, which the Windows row does not need
@@ -285,7 +337,7 @@ def main():
     dravel = find_dravel(args.dravel)
     progs = programs(bindir, dravel)
     counter = os.path.join(bindir, "count_uniforms")
-    floor = os.path.join(bindir, "floor")
+    floors = {"floor": os.path.join(bindir, "floor"), "vector floor": os.path.join(bindir, "floor_vector")}
     have_floor = os.path.exists(counter)
 
     tables = os.path.join(BUILD, "tables")
@@ -304,6 +356,13 @@ def main():
     if not ok:
         log("bench: a report failed the check; not timing")
         return 1
+    if have_floor:
+        ok, floor_lines = check_floors(floors["floor"], floors["vector floor"])
+        log("\n".join(floor_lines))
+        check_lines += [""] + floor_lines
+        if not ok:
+            log("bench: the floors disagree; not timing")
+            return 1
 
     def table_path(cls, n):
         # The large-count tables keep the names that older runs gave them.
@@ -328,7 +387,8 @@ def main():
 
     all_progs = list(progs)
     if have_floor:
-        all_progs.insert(1 if dravel else 0, ("floor", None, None))
+        at = 1 if dravel else 0
+        all_progs[at:at] = [(name, None, None) for name in FLOORS]
     names = [p[0] for p in all_progs]
     cases = [(cls, n) for cls, sizes in plan for n in sizes]
     # Each run's wall time by repetition, so that ratios can be taken pair
@@ -355,10 +415,10 @@ def main():
                         if predicted > args.limit:
                             skipped[key] = predicted
                             continue
-                cmd = [floor, str(uniforms[(cls, n)])] if name == "floor" else argv + [table]
-                out = os.path.join(outs, "%s_%s_%d.txt" % (name.replace(":", ""), cls, n))
+                cmd = [floors[name], str(uniforms[(cls, n)])] if name in FLOORS else argv + [table]
+                out = os.path.join(outs, "%s_%s_%d.txt" % (re.sub("[^A-Za-z0-9]+", "_", name), cls, n))
                 wall, peak, rc = timed_run(cmd, out, env, args.cpu)
-                if rc != 0 or (name != "floor" and not report_ok(out, n)):
+                if rc != 0 or (name not in FLOORS and not report_ok(out, n)):
                     log("bench: %s on %s at %d arms gave no valid report (see %s)" % (name, cls, n, out))
                     failed.add(key)
                     continue
@@ -387,7 +447,7 @@ def main():
                 elif key in failed:
                     rows.append([name, str(n), "failed", "", "", "", ""])
         table_md = markdown_table(header, rows)
-        verdicts = verdict_lines(med, ratio, rss, cls, sizes, "dravel" in names)
+        verdicts = verdict_lines(med, ratio, times, rss, cls, sizes, "dravel" in names)
         if cls == "large":
             verdicts += against_previous(ratio, previous)
         results.append((cls, table_md, verdicts))
@@ -441,7 +501,7 @@ def paired_ratios(times, med):
     return ratio
 
 
-def verdict_lines(med, ratio, rss, cls, sizes, have_dravel):
+def verdict_lines(med, ratio, times, rss, cls, sizes, have_dravel):
     """The targets of the performance work for one class of table, each with
     the measured figure."""
     if not have_dravel:
@@ -460,6 +520,11 @@ def verdict_lines(med, ratio, rss, cls, sizes, have_dravel):
                 judge("%d arms, dravel / %s" % (n, peer), ratio("dravel", peer, cls, n), 0.5)
         if ("floor", cls, n) in med:
             judge("%d arms, dravel / floor" % n, ratio("dravel", "floor", cls, n), 2.0)
+        if ("vector floor", cls, n) in med:
+            judge("%d arms, dravel / vector floor" % n, ratio("dravel", "vector floor", cls, n), 4.0)
+    growth = per_arm_round_growth(times, cls, 10000, 65536)
+    if growth is not None:
+        judge("65,536 arms, dravel's time per arm-round over that at 10,000 arms", growth, 1.05)
     if ("dravel", cls, 65536) in rss:
         judge("65,536 arms, dravel peak RSS in MiB (largest of its runs)",
               rss[("dravel", cls, 65536)] / 1024.0, 4.0)
@@ -475,6 +540,16 @@ def verdict_lines(med, ratio, rss, cls, sizes, have_dravel):
         judge("time against arms from %d to %d arms, log-log slope (1 is linear; per arm-round %s)"
               % (big[0], big[-1], per), slope, 1.10, "%.3f")
     return out
+
+
+def per_arm_round_growth(times, cls, small, big):
+    """dravel's time per arm-round at `big` arms over that at `small`: the
+    median over the repetitions of the ratio of the two runs of one
+    repetition, which ran minutes apart at most, where a median of each
+    would let the machine's drift over the whole run in."""
+    a, b = times.get(("dravel", cls, small), {}), times.get(("dravel", cls, big), {})
+    pairs = [(b[r] / big) / (a[r] / small) for r in b if r in a and a[r] > 0]
+    return statistics.median(pairs) if pairs else None
 
 
 def previous_large_ratios(path):
@@ -507,7 +582,7 @@ def previous_large_ratios(path):
             continue
     ratios = {}
     for (name, n), t in walls.items():
-        if name in ("GSL", "numpy", "floor") and ("dravel", n) in walls and t > 0:
+        if name in ("GSL", "numpy") + FLOORS and ("dravel", n) in walls and t > 0:
             ratios[(name, n)] = walls[("dravel", n)] / t
     return when, ratios
 
@@ -517,7 +592,7 @@ def against_previous(ratio, previous):
     when, ratios = previous
     out = []
     for n in (1000, 10000):
-        for ref in ("GSL", "numpy", "floor"):
+        for ref in ("GSL", "numpy") + FLOORS:
             then = ratios.get((ref, n))
             now = ratio("dravel", ref, "large", n)
             if then is None or now is None:
@@ -537,12 +612,12 @@ def summary_table(med, ratio, plan):
             if d is None:
                 continue
             cells = []
-            for ref in ("GSL", "numpy", "floor"):
+            for ref in ("GSL", "numpy") + FLOORS:
                 r = ratio("dravel", ref, cls, n) if (ref, cls, n) in med else None
                 cells.append("%.2f" % r if r else "n/a")
             rows.append([CLASSES[cls][0], "{:,}".format(n), "%.4f" % d] + cells)
     return markdown_table(["table", "arms", "dravel median wall s", "dravel / GSL", "dravel / numpy",
-                           "dravel / floor"], rows)
+                           "dravel / floor", "dravel / vector floor"], rows)
 
 
 def write_plot(med, plan, names):
@@ -563,13 +638,14 @@ def write_plot(med, plan, names):
                 blocks.append((cls, name))
     columns = 2 if len(plan) > 1 else 1
     rows = (len(plan) + columns - 1) // columns
-    colours = {"dravel": "#d62728", "floor": "#000000", "GSL": "#1f77b4", "numpy": "#ff7f0e",
+    colours = {"dravel": "#d62728", "floor": "#000000", "vector floor": "#8c564b", "GSL": "#1f77b4",
+               "numpy": "#ff7f0e",
                "std::random": "#2ca02c", "R": "#9467bd"}
     script = [
         "set terminal pngcairo size %d,%d font 'sans,11'" % (700 * columns, 480 * rows),
         "set output '%s'" % os.path.join(DOCS, "performance.png"),
-        "set multiplot layout %d,%d title 'dravel and its peers: 5,000 rounds, median wall time "
-        "per arm-round (ns), log-log'" % (rows, columns),
+        "set multiplot layout %d,%d title 'dravel, its peers and the floors (dashed): median wall "
+        "time per arm-round (ns), log-log'" % (rows, columns),
         "set logscale xy",
         "set xlabel 'arms'",
         "set ylabel 'ns per arm-round'",
@@ -577,8 +653,9 @@ def write_plot(med, plan, names):
         "set grid",
     ]
     for cls, sizes in plan:
-        plots = ["'%s' index %d using 1:2 with linespoints lw 2 pt 7 lc rgb '%s' title '%s' noenhanced"
-                 % (data, i, colours.get(name, "#808080"), name)
+        # The floors dashed: they make the uniforms alone, not the job.
+        plots = ["'%s' index %d using 1:2 with linespoints lw 2 pt 7 lc rgb '%s' dt %d title '%s' noenhanced"
+                 % (data, i, colours.get(name, "#808080"), 2 if name in FLOORS else 1, name)
                  for i, (c, name) in enumerate(blocks) if c == cls]
         # A single arm count still needs an x range to draw on.
         script.append("set xrange [%g:%g]" % (min(sizes) / 1.5, max(sizes) * 1.5))
@@ -623,6 +700,13 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
         "on that very table consumes, so the floor differs between classes; the count comes from "
         "`count_uniforms`, which reads the table and plays the rounds with dravel's own routines and "
         "locates the generator's position against `std::mt19937`.",
+        "- **vector floor**: the same uniforms from the published MT19937 as fast as the vector unit "
+        "allows (`bench/floor_vector.cc`): the twist and the tempering 16 words at a time in AVX-512 "
+        "registers (8 with AVX2, 4 with SSE2, the widest that the CPU reports, chosen at run time), each "
+        "output turned exactly into the double output × 2^-32 and added to a sum that is printed. It "
+        "checks itself before it starts (output 10,000 of seed 5489 is 4123659995), and before timing "
+        "its sums on every path the CPU has and the floor's must equal those of numpy's MT19937 to the last "
+        "digit (Report check).",
         "- **GSL**: `gsl_ran_beta` over `gsl_rng_mt19937` (`bench/peer_gsl.c`).",
         "- **numpy**: `Generator.beta` over `MT19937` on blocks of rounds × arms, `argmax` per row "
         "(`bench/peer_numpy.py`, Debian's python3, OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset).",
@@ -634,7 +718,8 @@ def write_doc(command, summary, results, micro, args, skipped, uniforms, check_l
         "Before timing, every report is checked, for each class, on a 6-arm table of that class against "
         "the probabilities of being best computed by numerical integration (`bench/check_peers.py`; for new "
         "arms every arm's probability is exactly 1/6, which the integration must reproduce): arms in "
-        "order, shares summing to 1, each share within 5 standard deviations of Monte Carlo noise. Then "
+        "order, shares summing to 1, each share within 5 standard deviations of Monte Carlo noise; the two "
+        "floors are checked against numpy's MT19937 on counts that end inside a block and a vector. Then "
         "the programs run interleaved, %d runs of each on every table, in a rotating order; the tables give "
         "the median wall time and the largest peak RSS of those runs (wall time around the whole process, "
         "so start-up is included; peak RSS from GNU time). %s Every ratio of two programs (dravel / GSL and "
