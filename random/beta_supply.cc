@@ -1,13 +1,6 @@
 #include "random/beta_supply.h"
 
 #include <cstddef>
-#include <cstring>
-
-#include "random/compiler.h"
-#include "random/lanes.h"
-#include "random/randg.h"
-#include "random/randg_quick.h"
-#include "random/simd_path.h"
 
 namespace {
 
@@ -21,42 +14,31 @@ const std::size_t SUPPLY_BYTES = 512 * 1024;
 
 double prior;
 
-// A shape's constants depend on its count alone, and of them only c costs
-// much, a square root and a division: a and d are a sum or two. So the c
-// and the flag bits of every count below COUNTED are worked out once, and
-// a shape of such a count takes them from there. Most arms' first count,
-// their successes, is small (few experiments convert more than a few in a
-// hundred), and so are both counts of a young arm; a shape of a larger
-// count has its c worked out anew in each round.
-const std::int32_t COUNTED = 3072;
-double counted_c[COUNTED];
-// The count's bit of each property, where BetaArm::flags has shape 0's: an
-// arm's flags are its first count's | its second count's << 1.
-std::uint16_t counted_flags[COUNTED];
-const int FIRST_SHAPE_BITS = 1 << BOOSTED_BITS_AT | 1 << SQUARED_BITS_AT |
-                             1 << WIDE_SQUEEZE_BITS_AT |
-                             1 << TIGHT_SQUEEZE_BITS_AT;
-// A shape of COUNTED or more is above 1 (prior > 0), so it is never
-// boosted: of its flags only the squeezes', which depend on c, are left.
-static_assert(COUNTED >= 1, "the counted shapes must hold every boosted one");
+// Arms of few trials are most of a young experiment's table (every arm
+// starts at 0 of 0), and they have few distinct counts: their constants are
+// worked out once for each pair of counts, trials from 0 to FEW_TRIALS - 1,
+// and copied wherever such an arm needs them.
+const std::int32_t FEW_TRIALS = 11;
+BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
+inline std::int32_t few_trials_index(std::int32_t successes,
+                                     std::int32_t trials) {
+  return trials * (trials + 1) / 2 + successes;
+}
 
-// A span's constants when they are not kept, and the shapes among them
-// whose c is worked out anew: their d, and where their c goes (2 k + s for
-// shape s of the span's arm k). Room for a last group of lanes to be
-// filled up.
-const std::int32_t LANES = 4;  // double4's
+// A span's constants when they are not kept, and what the arms of many
+// trials among them are worked out from: their shapes, in span order, and
+// where in the span each arm is.
 BetaArm span_arms[SPAN_ARMS];
-double many_d[2 * SPAN_ARMS + LANES - 1];
-std::int32_t many_at[2 * SPAN_ARMS + LANES - 1];
+double many_shapes[2 * SPAN_ARMS];
+std::int32_t many_at[SPAN_ARMS];
 
 // The constants of the first KEPT_ARMS arms are worked out once and kept,
 // whole spans of them, in what the budget leaves; those of any further arm
-// are put together in each round, a span at a time.
+// are worked out anew in each round, a span at a time.
 const std::size_t SPAN_BYTES =
-    sizeof span_arms + sizeof many_d + sizeof many_at;
-const std::size_t COUNTED_BYTES = sizeof counted_c + sizeof counted_flags;
+    sizeof span_arms + sizeof many_shapes + sizeof many_at;
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
-    (SUPPLY_BYTES - SPAN_BYTES - COUNTED_BYTES) / sizeof(BetaArm) /
+    (SUPPLY_BYTES - SPAN_BYTES - sizeof few_trials) / sizeof(BetaArm) /
     SPAN_ARMS * SPAN_ARMS);
 static_assert(KEPT_ARMS >= 8 * SPAN_ARMS, "the supply keeps too few arms");
 BetaArm kept[KEPT_ARMS];
@@ -64,101 +46,48 @@ BetaArm kept[KEPT_ARMS];
 inline double count_shape(std::int32_t count) {
   return static_cast<double>(count) + prior;
 }
-
-// Shape s of an arm past the kept ones: a and d, and c and its flag bits
-// where the count has them kept; else its d joins the shapes whose c is
-// worked out anew, and its flag bits are left 0 until then.
-DRAVEL_ALWAYS_INLINE int shape_constants(std::int32_t count, int s,
-                                         std::int32_t at, BetaArm* arm,
-                                         std::int32_t* many) {
-  const double a = count_shape(count);
-  const double d = shape_d(a);
-  arm->a[s] = a;
-  arm->d[s] = d;
-  if (count < COUNTED) {
-    arm->c[s] = counted_c[count];
-    return counted_flags[count] << s;
-  }
-  many_d[*many] = d;
-  many_at[(*many)++] = 2 * at + s;
-  return 0;
+void counts_constants(std::int32_t successes, std::int32_t trials,
+                      BetaArm* arm) {
+  beta_arm(count_shape(successes), count_shape(trials - successes), arm);
 }
-
-// c = shape_c(d) of the shapes gathered by shape_constants, and their
-// squeezes' flag bits: one lane to a shape, as gamma_shape forms c.
-template <class Real>
-DRAVEL_ALWAYS_INLINE void many_constants(std::int32_t many) {
-  const std::int32_t width = static_cast<std::int32_t>(sizeof(Real) /
-                                                       sizeof(double));
-  for (std::int32_t k = many; k % width != 0; ++k) many_d[k] = 1.0;
-  for (std::int32_t g = 0; g < many; g += width) {
-    Real d;
-    std::memcpy(&d, many_d + g, sizeof d);
-    const Real lanes = shape_c(d);
-    double c[sizeof(Real) / sizeof(double)];
-    std::memcpy(c, &lanes, sizeof lanes);
-    for (std::int32_t k = 0; k < width && g + k < many; ++k) {
-      const std::int32_t at = many_at[g + k];
-      BetaArm& arm = span_arms[at >> 1];
-      const int s = at & 1;
-      arm.c[s] = c[k];
-      arm.flags |= (static_cast<int>(wide_squeeze_is_exact(c[k]))
-                        << WIDE_SQUEEZE_BITS_AT |
-                    static_cast<int>(tight_squeeze_is_exact(c[k]))
-                        << TIGHT_SQUEEZE_BITS_AT)
-                   << s;
-    }
-  }
+void row_constants(const ArmRow& row, BetaArm* arm) {
+  if (row.trials < FEW_TRIALS)
+    *arm = few_trials[few_trials_index(row.successes, row.trials)];
+  else
+    counts_constants(row.successes, row.trials, arm);
 }
-
-#if defined(DRAVEL_AVX2_PATH)
-// Compiled for AVX2, where four lanes are one register.
-__attribute__((target("avx2"))) void many_constants_avx2(std::int32_t many) {
-  many_constants<double4>(many);
-}
-#endif
 
 }  // namespace
 
 void keep_constants(const ArmRow table[], std::int32_t rows,
                     double prior_count) {
   prior = prior_count;
-  for (std::int32_t count = 0; count < COUNTED; ++count) {
-    BetaArm both;
-    beta_arm(count_shape(count), count_shape(count), &both);
-    counted_c[count] = both.c[0];
-    counted_flags[count] =
-        static_cast<std::uint16_t>(both.flags & FIRST_SHAPE_BITS);
-  }
+  for (std::int32_t trials = 0; trials < FEW_TRIALS; ++trials)
+    for (std::int32_t successes = 0; successes <= trials; ++successes)
+      counts_constants(successes, trials,
+                       &few_trials[few_trials_index(successes, trials)]);
   const std::int32_t kept_rows = rows < KEPT_ARMS ? rows : KEPT_ARMS;
   for (std::int32_t j = 0; j < kept_rows; ++j)
-    beta_arm(count_shape(table[j].successes),
-             count_shape(table[j].trials - table[j].successes), &kept[j]);
+    row_constants(table[j], &kept[j]);
 }
 
-// Past the kept arms, anew in every round: every shape from its count, and
-// the c of the shapes of larger counts all in one pass, which takes their
-// square roots and divisions side by side in the lanes.
+// Past the kept arms, anew in every round: the arms of many trials all in
+// one call, which takes their square roots and divisions side by side.
 const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
                               std::int32_t count) {
   if (first < KEPT_ARMS) return kept + first;
   const ArmRow* rows = table + first;
   std::int32_t many = 0;
   for (std::int32_t k = 0; k < count; ++k) {
-    BetaArm* arm = &span_arms[k];
-    arm->flags =
-        shape_constants(rows[k].successes, 0, k, arm, &many) |
-        shape_constants(rows[k].trials - rows[k].successes, 1, k, arm, &many);
+    const ArmRow& row = rows[k];
+    if (row.trials < FEW_TRIALS) {
+      row_constants(row, &span_arms[k]);
+    } else {
+      many_shapes[2 * many] = count_shape(row.successes);
+      many_shapes[2 * many + 1] = count_shape(row.trials - row.successes);
+      many_at[many++] = k;
+    }
   }
-#if defined(DRAVEL_AVX2_PATH)
-  if (simd_path::avx2)
-    many_constants_avx2(many);
-  else
-    many_constants<double4>(many);
-#elif DRAVEL_LANES
-  many_constants<double4>(many);
-#else
-  many_constants<double>(many);
-#endif
+  beta_arms(many_shapes, many_at, many, span_arms);
   return span_arms;
 }

@@ -1,9 +1,9 @@
 // The supply's constants, span by span, against beta_arm of each arm's two
 // shapes: over full tables, so that their spans include kept arms and arms
-// whose constants are put together anew, and arms of every trial count from
-// 0 to 12 besides large ones; and every pair of a set of counts, among them
-// both sides of the edge below which a count's constants are kept, on
-// either shape.
+// whose constants are worked out anew, and arms of every trial count from
+// 0 to 12 besides large ones; and every pair of a set of counts, small and
+// large on either shape, so that arms of few trials and of many alternate
+// in every pattern within a span.
 #include <cstdint>
 #include <cstring>
 
@@ -42,9 +42,9 @@ ArmRow row_of(std::int32_t j) {
 }
 
 // Row j: a pair of the counts below in turn, as successes and failures.
-const std::int32_t COUNTS[] = {0,    1,    2,    10,   11,     12,
-                               200,  3070, 3071, 3072, 3073,   3074,
-                               4096, 9999, 65535, 1000000, 1073741823};
+const std::int32_t COUNTS[] = {0,    1,     2,       10,        11,
+                               12,   200,   9999,    65535,     1000000,
+                               1073741823};
 const std::int32_t COUNT_KINDS = sizeof COUNTS / sizeof COUNTS[0];
 ArmRow pair_row(std::int32_t j) {
   const std::int32_t successes = COUNTS[j % COUNT_KINDS];
