@@ -60,9 +60,9 @@ namespace {
 
 #if defined(DRAVEL_AVX2_PATH)
 // shape_c of four lanes with AVX's square root: one instruction for the
-// four, where lanes.h's portable root takes two of SSE2's, each as slow
-// (on the AMD EPYC measured, 7 cycles apiece); the same correctly rounded
-// root, so the same c.
+// four, where lanes.h's portable root takes two of SSE2's and the divider
+// takes each of those as long as the one; the same correctly rounded root,
+// so the same c.
 __attribute__((target("avx2"))) DRAVEL_ALWAYS_INLINE double4
 shape_c_avx2(double4 d) {
   return 1.0 / (double4)_mm256_sqrt_pd((__m256d)(9.0 * d));
