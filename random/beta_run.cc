@@ -59,17 +59,25 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
 namespace {
 
 #if defined(DRAVEL_AVX2_PATH)
+// shape_c of four lanes with AVX's square root: one instruction for the
+// four, where lanes.h's portable root takes two of SSE2's and the divider
+// takes each of those as long as the one; the same correctly rounded root,
+// so the same c.
+__attribute__((target("avx2"))) DRAVEL_ALWAYS_INLINE double4
+shape_c_avx2(double4 d) {
+  return 1.0 / (double4)_mm256_sqrt_pd((__m256d)(9.0 * d));
+}
+
 // beta_arm of two arms in the lanes: lanes 0 and 1 are the first arm's
 // shapes, 2 and 3 the second's, so each property's lane bits are both
-// arms' flags at once. Always inlined, so that it is compiled for the path
-// of its caller.
-DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
-                                            BetaArm* first, BetaArm* second) {
+// arms' flags at once. For beta_arms_avx2 alone.
+__attribute__((target("avx2"))) DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(
+    const double shapes[4], BetaArm* first, BetaArm* second) {
   double4 a;
   std::memcpy(&a, shapes, sizeof a);
   const mask4 boosted = is_boosted(a);
   const double4 d = shape_d(a);
-  const double4 c = shape_c(d);
+  const double4 c = shape_c_avx2(d);
   const int boosted_lanes = lane_bits(boosted);
   // The square's test divides, and shapes of 1 or more are never boosted.
   const int squared_lanes =

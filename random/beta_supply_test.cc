@@ -1,7 +1,10 @@
 // The supply's constants, span by span, against beta_arm of each arm's two
-// shapes: over a full table, so that its spans include kept arms and arms
+// shapes: over full tables, so that their spans include kept arms and arms
 // whose constants are worked out anew, and arms of every trial count from
-// 0 to 12 besides large ones, on either side of the edge of few trials.
+// 0 to 12 besides large ones; and every pair of a set of counts, small and
+// large on either shape, so that arms of few trials and of many alternate
+// in every pattern within a span.
+#include <cstdint>
 #include <cstring>
 
 #include "command/arm_row.h"
@@ -38,9 +41,20 @@ ArmRow row_of(std::int32_t j) {
   return ArmRow{j, at, trials, 1};
 }
 
-TEST(BetaSupply, SpansHoldEachArmsOwnConstants) {
+// Row j: a pair of the counts below in turn, as successes and failures.
+const std::int32_t COUNTS[] = {0,    1,     2,       10,        11,
+                               12,   200,   9999,    65535,     1000000,
+                               1073741823};
+const std::int32_t COUNT_KINDS = sizeof COUNTS / sizeof COUNTS[0];
+ArmRow pair_row(std::int32_t j) {
+  const std::int32_t successes = COUNTS[j % COUNT_KINDS];
+  const std::int32_t failures = COUNTS[j / COUNT_KINDS % COUNT_KINDS];
+  return ArmRow{j, successes, successes + failures, 1};
+}
+
+void expect_spans_of(ArmRow (*row)(std::int32_t)) {
   static ArmRow table[MAX_ARMS];
-  for (std::int32_t j = 0; j < MAX_ARMS; ++j) table[j] = row_of(j);
+  for (std::int32_t j = 0; j < MAX_ARMS; ++j) table[j] = row(j);
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
@@ -67,6 +81,11 @@ TEST(BetaSupply, SpansHoldEachArmsOwnConstants) {
     }
   }
   use_program_simd();
+}
+
+TEST(BetaSupply, SpansHoldEachArmsOwnConstants) {
+  expect_spans_of(row_of);
+  expect_spans_of(pair_row);
 }
 
 }  // namespace
