@@ -10,28 +10,28 @@
 // What the draws of one arm need of its two shapes, worked out once: for
 // shape s (0 the first, 1 the second) the shape, d and c as gamma_shape
 // forms them, and in `flags` four properties of each shape, each in a
-// byte of its own, bit s of the byte that shape's. The flags of the arms
-// of a step combine by shifts, `first | second << 2 | third << 4 | ...`,
-// into one lane bit per shape in each byte, lanes 0 and 1 the first arm's.
+// nibble of its own, bit s of the nibble that shape's. Two arms' flags
+// combine by one shift, `first | second << 2`, into four lane bits per
+// nibble, lanes 0 and 1 the first arm's.
 struct BetaArm {
   double a[2];
   double d[2];
   double c[2];
-  unsigned flags;
+  int flags;
 };
 
-// Where each property's byte starts in BetaArm::flags: whether the shape
+// Where each property's nibble starts in BetaArm::flags: whether the shape
 // is boosted; whether its boost is the square (boost_is_square); whether
 // the wide squeeze is exact for its c (wide_squeeze_is_exact); and whether
 // the tight one is (tight_squeeze_is_exact).
 const int BOOSTED_BITS_AT = 0;
-const int SQUARED_BITS_AT = 8;
-const int WIDE_SQUEEZE_BITS_AT = 16;
-const int TIGHT_SQUEEZE_BITS_AT = 24;
+const int SQUARED_BITS_AT = 4;
+const int WIDE_SQUEEZE_BITS_AT = 8;
+const int TIGHT_SQUEEZE_BITS_AT = 12;
 
-// The byte of one property that starts at bit `at`: the lane bits of
+// The nibble of one property that starts at bit `at`: the lane bits of
 // combined flags, or an arm's own two shape bits.
-inline unsigned flag_bits(unsigned flags, int at) { return (flags >> at) & 255; }
+inline int flag_bits(int flags, int at) { return (flags >> at) & 15; }
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.
 void beta_arm(double first_shape, double second_shape, BetaArm* arm);

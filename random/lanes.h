@@ -1,10 +1,10 @@
-// Two, four or eight doubles in one register, through the compiler's
-// vector extension: double2 in an SSE2 or NEON register, double4 in an AVX
+// Two or four doubles in one register, through the compiler's vector
+// extension: double2 in an SSE2 or NEON register, double4 in an AVX
 // register where the code is compiled for AVX2 and in two narrower
-// registers elsewhere, double8 in an AVX-512 register. Their arithmetic is
-// IEEE arithmetic lane by lane, the very operations the same expression
-// performs on one double, so a formula written once as a template serves
-// one gamma draw, or several side by side, bit for bit alike.
+// registers elsewhere. Their arithmetic is IEEE arithmetic lane by lane,
+// the very operations the same expression performs on one double, so a
+// formula written once as a template serves one gamma draw, or two or four
+// side by side, bit for bit alike.
 //
 // The x86 intrinsics below only pick cheaper instructions for a lane test
 // or a magnitude; each has a portable twin of the same value.
@@ -23,8 +23,6 @@ typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));
 // A lane-wise test's result on double4: all ones where it holds.
 typedef decltype(double4{} < double4{}) mask4;
-typedef double double8 __attribute__((vector_size(64)));
-typedef decltype(double8{} < double8{}) mask8;
 // Singles for the block's judgement, as many to a register as the path has.
 typedef float float4 __attribute__((vector_size(16)));
 typedef float float8 __attribute__((vector_size(32)));
@@ -64,40 +62,8 @@ inline float8 magnitude(float8 x) { return magnitude_of_singles(x); }
 inline float16 magnitude(float16 x) { return magnitude_of_singles(x); }
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
-inline mask8 both(mask8 p, mask8 q) { return p & q; }
 // The vector conditional, which AVX compiles to one blend.
 inline double4 choose(mask4 p, double4 x, double4 y) { return p ? x : y; }
-inline double8 choose(mask8 p, double8 x, double8 y) { return p ? x : y; }
-
-// Lanes that hold pairs of successive values, a pair to every two lanes:
-// the first of each pair of `a` and of `b`, alternately, and likewise the
-// second of each pair.
-inline double4 firsts_of_pairs(double4 a, double4 b) {
-  return __builtin_shufflevector(a, b, 0, 4, 2, 6);
-}
-inline double4 seconds_of_pairs(double4 a, double4 b) {
-  return __builtin_shufflevector(a, b, 1, 5, 3, 7);
-}
-inline double8 firsts_of_pairs(double8 a, double8 b) {
-  return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
-}
-inline double8 seconds_of_pairs(double8 a, double8 b) {
-  return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
-}
-
-// The even lanes and the odd lanes, each in a register of half the width.
-inline double2 even_lanes(double4 x) {
-  return __builtin_shufflevector(x, x, 0, 2);
-}
-inline double2 odd_lanes(double4 x) {
-  return __builtin_shufflevector(x, x, 1, 3);
-}
-inline double4 even_lanes(double8 x) {
-  return __builtin_shufflevector(x, x, 0, 2, 4, 6);
-}
-inline double4 odd_lanes(double8 x) {
-  return __builtin_shufflevector(x, x, 1, 3, 5, 7);
-}
 // On x86 by SSE2's square root, two lanes at a time, elsewhere lane by
 // lane; either way each lane's root correctly rounded, as std::sqrt's.
 inline double4 square_root(double4 x) {

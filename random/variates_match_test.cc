@@ -25,9 +25,8 @@ namespace {
 
 const long CALLS = DRAVEL_MATCH_CALLS;
 
-// The longest run of arms that a test hands to beta_run: two steps of
-// four arms in eight lanes and one over.
-const int MOST_IN_RUN = 9;
+// The longest run of arms that a test hands to beta_run.
+const int MOST_IN_RUN = 7;
 
 bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -173,7 +172,7 @@ bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
 // Runs of 1 to MOST_IN_RUN arms, their shapes mixed as a table mixes them,
 // on every path this CPU has: each run's draws are the plain draws in
 // order, and the stream stands where the plain draws leave it. Odd and
-// even runs, and the extra output after each, move the lanes and the
+// even runs, and the extra output after each, move the four lanes and the
 // look-ahead across the ends of bitmap words and blocks.
 TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
   // Shapes from counts, as a table gives them, and two pairs whose boost
@@ -218,15 +217,15 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
       const GammaShape sb = gamma_shape(b);
       EXPECT_TRUE(same_bits(arm.d[0], sa.d) && same_bits(arm.c[0], sa.c) &&
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
-                  static_cast<int>(flag_bits(arm.flags, BOOSTED_BITS_AT)) ==
+                  flag_bits(arm.flags, BOOSTED_BITS_AT) ==
                       (sa.boosted | sb.boosted << 1) &&
-                  static_cast<int>(flag_bits(arm.flags, SQUARED_BITS_AT)) ==
+                  flag_bits(arm.flags, SQUARED_BITS_AT) ==
                       ((sa.boosted && a == 0.5) |
                        (sb.boosted && b == 0.5) << 1) &&
-                  static_cast<int>(flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT)) ==
+                  flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
-                  static_cast<int>(flag_bits(arm.flags, TIGHT_SQUEEZE_BITS_AT)) ==
+                  flag_bits(arm.flags, TIGHT_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-13 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-13 && sb.c <= 0.31) << 1) &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
@@ -260,7 +259,7 @@ TEST(VariatesMatchReference, ManyArmsAreEachArm) {
       pairs.push_back(b);
     }
   const std::int32_t arm_count = static_cast<std::int32_t>(pairs.size() / 2);
-  unsigned flags_seen = 0;
+  int flags_seen = 0;
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
@@ -295,14 +294,14 @@ TEST(VariatesMatchReference, ManyArmsAreEachArm) {
   }
   use_program_simd();
   // Every property of either shape was set somewhere.
-  EXPECT_EQ(0x03030303u, flags_seen);
+  EXPECT_EQ(0x3333, flags_seen);
 }
 
 // An output of exactly 0 comes once in 2^32; these streams have one (see
 // variates_test.cc). Each routine is started at several offsets before it,
 // so that the zero falls on u, on V, on an acceptance uniform and on a
 // boost uniform in turn; beta_run's runs of boosted arms put it on the
-// boost uniform of each lane, in four lanes and in eight.
+// boost uniform of each of the four lanes.
 TEST(VariatesMatchReference, AroundAZeroOutput) {
   const struct {
     std::uint32_t seed;
