@@ -453,72 +453,59 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
 // path that the arithmetic waits on. That is safe because a course depends
 // on the block's judgement alone, never on the arithmetic of an earlier
 // draw.
-// Where a run stands between steps: the next arm to draw and where its
-// draw goes, moved on together (fewer instructions per step than an index
-// into both), and whether the next step's courses were found ahead.
-struct RunPlace {
-  const BetaArm* arm;
-  double* draw;
-  bool ahead_known;
-};
-
-// One step of the run from *place, its courses in `courses` (found there
-// ahead, or found now) and the next step's found into `ahead`. The caller
-// alternates the two, so that they trade places without a copy or a
-// pointer swap.
-template <class LaneOps>
-DRAVEL_ALWAYS_INLINE void run_step(const BetaArm* end, RunPlace* place,
-                                   TwoCourses* courses, TwoCourses* ahead) {
-  const BetaArm* const arm = place->arm;
-  const ShapeLanes shapes = shape_lanes<LaneOps>(arm[0], arm[1]);
-  if (!place->ahead_known)
-    courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
-  bool ahead_known = courses->known == 2 && end - arm > 3;
-  if (ahead_known)
-    two_courses(flag_bits(arm[2].flags | arm[3].flags << 2, BOOSTED_BITS_AT),
-                2, courses->second.next, ahead);
-  // Both of draw[0] and draw[1] are written; a draw not made is written
-  // again by the next step.
-  Step step;
-  draw_two_along<LaneOps>(arm[0], arm[1], shapes, *courses, place->draw,
-                          &step);
-  // Else the stream stands elsewhere than the guess.
-  if (step.drawn != 2 || !step.on_course) ahead_known = false;
-  place->ahead_known = ahead_known;
-  // No course: the draw one gamma after the other. (None made on a
-  // course: the step's first draw starts again, in the lanes.)
-  if (step.drawn == 0 && courses->known == 0) {
-    *place->draw = draw_one(*arm);
-    step.drawn = 1;
-  }
-  place->arm += step.drawn;
-  place->draw += step.drawn;
-}
-
 template <class LaneOps>
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
+  // The next arm to draw and where its draw goes, moved on together: that
+  // takes fewer instructions per step than an index into both.
+  const BetaArm* arm = arms;
   const BetaArm* const end = arms + count;
-  RunPlace place = {arms, draws, false};
+  double* draw = draws;
   // This step's courses and the next step's, found while this one
-  // computes.
+  // computes; the two trade places instead of being copied.
   TwoCourses found[2];
-  for (;;) {
-    if (end - place.arm <= 1) break;
-    run_step<LaneOps>(end, &place, &found[0], &found[1]);
-    if (end - place.arm <= 1) break;
-    run_step<LaneOps>(end, &place, &found[1], &found[0]);
+  TwoCourses* courses = &found[0];
+  TwoCourses* ahead = &found[1];
+  bool ahead_known = false;
+  while (end - arm > 1) {
+    const ShapeLanes shapes = shape_lanes<LaneOps>(arm[0], arm[1]);
+    if (ahead_known) {
+      TwoCourses* const next = ahead;
+      ahead = courses;
+      courses = next;
+    } else {
+      courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
+    }
+    ahead_known = courses->known == 2 && end - arm > 3;
+    if (ahead_known)
+      two_courses(flag_bits(arm[2].flags | arm[3].flags << 2, BOOSTED_BITS_AT),
+                  2, courses->second.next, ahead);
+    // Both of draw[0] and draw[1] are written; a draw not made is written
+    // again by the next step.
+    Step step;
+    draw_two_along<LaneOps>(arm[0], arm[1], shapes, *courses, draw, &step);
+    // Else the stream stands elsewhere than the guess.
+    if (step.drawn != 2 || !step.on_course) ahead_known = false;
+    // No course: the draw one gamma after the other. (None made on a
+    // course: the step's first draw starts again, in the lanes.)
+    if (step.drawn == 0 && courses->known == 0) {
+      *draw = draw_one(*arm);
+      arm += 1;
+      draw += 1;
+      continue;
+    }
+    arm += step.drawn;
+    draw += step.drawn;
   }
-  if (place.arm != end) {
+  if (arm != end) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const BetaArm& arm = *place.arm;
-    const ShapeLanes shapes = shape_lanes<LaneOps>(arm, arm);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(*arm, *arm);
     TwoCourses last;
     courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 1, &last);
     double two_draws[2];
     Step step;
-    draw_two_along<LaneOps>(arm, arm, shapes, last, two_draws, &step);
-    *place.draw = step.drawn == 1 ? two_draws[0] : draw_one(arm);
+    draw_two_along<LaneOps>(*arm, *arm, shapes, last, two_draws, &step);
+    *draw = step.drawn == 1 ? two_draws[0] : draw_one(*arm);
   }
 }
 
