@@ -56,14 +56,18 @@ struct TwoCourses {
 // second's in bits 2 and 3).
 inline void two_courses(int boosted_lanes, int draws, std::ptrdiff_t from,
                         TwoCourses* courses) {
-  courses->known = 0;
-  if (!beta_course(boosted_lanes & 3, from, &courses->first)) return;
-  courses->known = 1;
-  if (draws == 2 &&
-      beta_course(boosted_lanes >> 2, courses->first.next, &courses->second))
-    courses->known = 2;
-  else
-    courses->second = courses->first;
+  // `known` written once, at the end: the look-ahead of every step comes
+  // through here.
+  int known = 0;
+  if (beta_course(boosted_lanes & 3, from, &courses->first)) {
+    known = 1;
+    if (draws == 2 &&
+        beta_course(boosted_lanes >> 2, courses->first.next, &courses->second))
+      known = 2;
+    else
+      courses->second = courses->first;
+  }
+  courses->known = known;
 }
 
 // two_courses from where the stream stands: none when the block is used

@@ -464,15 +464,19 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
 template <class LaneOps>
 DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
                                        std::int32_t count, double draws[]) {
-  std::int32_t j = 0;
+  // The next arm to draw and where its draw goes, moved on together: that
+  // takes fewer instructions per step than an index into both.
+  const BetaArm* arm = arms;
+  const BetaArm* const end = arms + count;
+  double* draw = draws;
   // This step's courses and the next step's, found while this one
   // computes; the two trade places instead of being copied.
   TwoCourses found[2];
   TwoCourses* courses = &found[0];
   TwoCourses* ahead = &found[1];
   bool ahead_known = false;
-  while (j + 1 < count) {
-    const ShapeLanes shapes = shape_lanes<LaneOps>(arms[j], arms[j + 1]);
+  while (end - arm > 1) {
+    const ShapeLanes shapes = shape_lanes<LaneOps>(arm[0], arm[1]);
     if (ahead_known) {
       TwoCourses* const next = ahead;
       ahead = courses;
@@ -480,36 +484,36 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     } else {
       courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
     }
-    ahead_known = courses->known == 2 && j + 3 < count;
+    ahead_known = courses->known == 2 && end - arm > 3;
     if (ahead_known)
-      two_courses(flag_bits(arms[j + 2].flags | arms[j + 3].flags << 2,
-                            BOOSTED_BITS_AT),
+      two_courses(flag_bits(arm[2].flags | arm[3].flags << 2, BOOSTED_BITS_AT),
                   2, courses->second.next, ahead);
-    // Both of draws[j] and draws[j + 1] are written; a draw not made is
-    // written again by the next step.
+    // Both of draw[0] and draw[1] are written; a draw not made is written
+    // again by the next step.
     Step step;
-    draw_two_along<LaneOps>(arms[j], arms[j + 1], shapes, *courses,
-                            draws + j, &step);
+    draw_two_along<LaneOps>(arm[0], arm[1], shapes, *courses, draw, &step);
     // Else the stream stands elsewhere than the guess.
     if (step.drawn != 2 || !step.on_course) ahead_known = false;
     // No course: the draw one gamma after the other. (None made on a
     // course: the step's first draw starts again, in the lanes.)
     if (step.drawn == 0 && courses->known == 0) {
-      draws[j] = draw_one(arms[j]);
-      j += 1;
+      *draw = draw_one(*arm);
+      arm += 1;
+      draw += 1;
       continue;
     }
-    j += step.drawn;
+    arm += step.drawn;
+    draw += step.drawn;
   }
-  if (j < count) {
+  if (arm != end) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const ShapeLanes shapes = shape_lanes<LaneOps>(arms[j], arms[j]);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(*arm, *arm);
     TwoCourses last;
     courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 1, &last);
     double two_draws[2];
     Step step;
-    draw_two_along<LaneOps>(arms[j], arms[j], shapes, last, two_draws, &step);
-    draws[j] = step.drawn == 1 ? two_draws[0] : draw_one(arms[j]);
+    draw_two_along<LaneOps>(*arm, *arm, shapes, last, two_draws, &step);
+    *draw = step.drawn == 1 ? two_draws[0] : draw_one(*arm);
   }
 }
 
