@@ -59,25 +59,31 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
 namespace {
 
 #if defined(DRAVEL_AVX2_PATH)
-// shape_c of four lanes with AVX's square root: one instruction for the
-// four, where lanes.h's portable root takes two of SSE2's and the divider
-// takes each of those as long as the one; the same correctly rounded root,
-// so the same c.
-__attribute__((target("avx2"))) DRAVEL_ALWAYS_INLINE double4
-shape_c_avx2(double4 d) {
-  return 1.0 / (double4)_mm256_sqrt_pd((__m256d)(9.0 * d));
+// The four lanes' square roots with AVX's, one instruction for the four,
+// where lanes.h's portable root takes two of SSE2's and the divider takes
+// each of those as long as the one; the same correctly rounded roots.
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector.
+__attribute__((target("avx2"))) inline void square_roots_avx2(
+    const double4* x, double4* roots) {
+  *roots = (double4)_mm256_sqrt_pd((__m256d)*x);
 }
 
 // beta_arm of two arms in the lanes: lanes 0 and 1 are the first arm's
 // shapes, 2 and 3 the second's, so each property's lane bits are both
-// arms' flags at once. For beta_arms_avx2 alone.
-__attribute__((target("avx2"))) DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(
-    const double shapes[4], BetaArm* first, BetaArm* second) {
+// arms' flags at once. Always inlined, so that it is compiled for the path
+// of its caller, beta_arms_avx2.
+DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
+                                            BetaArm* first, BetaArm* second) {
   double4 a;
   std::memcpy(&a, shapes, sizeof a);
   const mask4 boosted = is_boosted(a);
   const double4 d = shape_d(a);
-  const double4 c = shape_c_avx2(d);
+  // shape_c(d), its root by square_roots_avx2.
+  const double4 nine_d = 9.0 * d;
+  double4 root;
+  square_roots_avx2(&nine_d, &root);
+  const double4 c = 1.0 / root;
   const int boosted_lanes = lane_bits(boosted);
   // The square's test divides, and shapes of 1 or more are never boosted.
   const int squared_lanes =

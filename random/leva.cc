@@ -90,17 +90,14 @@ inline std::int32_t bits_of(float x) {
   std::memcpy(&bits, &x, sizeof bits);
   return bits;
 }
-template <class Singles>
-inline auto as_bits(const Singles& Q) {
-  return (decltype(Q < Q))Q;
-}
 
 // Bit k set where lane k's Q is above the bound. Through a pointer, which
 // a caller compiled for another target may pass where it may not pass a
 // wide vector. AVX-512 compares straight into a mask register, where the
 // vector test would fill a register and test it again.
 inline unsigned bits_above(const float4* Q, float bound) {
-  const auto holds = as_bits(*Q) > bits_of(bound);
+  typedef decltype(*Q < *Q) Bits;
+  const Bits holds = (Bits)*Q > bits_of(bound);
 #if defined(DRAVEL_X86_LANES)
   return static_cast<unsigned>(_mm_movemask_ps((__m128)holds));
 #else
@@ -111,8 +108,9 @@ inline unsigned bits_above(const float4* Q, float bound) {
 #if defined(DRAVEL_AVX2_PATH)
 __attribute__((target("avx2"))) inline unsigned bits_above(const float8* Q,
                                                            float bound) {
+  typedef decltype(*Q < *Q) Bits;
   return static_cast<unsigned>(
-      _mm256_movemask_ps((__m256)(as_bits(*Q) > bits_of(bound))));
+      _mm256_movemask_ps((__m256)((Bits)*Q > bits_of(bound))));
 }
 #endif
 #if defined(DRAVEL_AVX512_PATH)
