@@ -47,6 +47,9 @@ CLASSES = {
 # the table and nothing else, one word at a time and as the vector unit
 # allows. Each takes the count, not the table.
 FLOORS = ("floor", "vector floor")
+# What dravel's time is set against in the summary and the comparison with
+# the last report: the two fast peers and the floors.
+REFERENCES = ("GSL", "numpy") + FLOORS
 
 # Counts for the floors' check, no multiple of the block of 624 words nor
 # of a vector's 4, 8 or 16: every path then ends inside a block and inside a
@@ -582,7 +585,7 @@ def previous_large_ratios(path):
             continue
     ratios = {}
     for (name, n), t in walls.items():
-        if name in ("GSL", "numpy") + FLOORS and ("dravel", n) in walls and t > 0:
+        if name in REFERENCES and ("dravel", n) in walls and t > 0:
             ratios[(name, n)] = walls[("dravel", n)] / t
     return when, ratios
 
@@ -592,7 +595,7 @@ def against_previous(ratio, previous):
     when, ratios = previous
     out = []
     for n in (1000, 10000):
-        for ref in ("GSL", "numpy") + FLOORS:
+        for ref in REFERENCES:
             then = ratios.get((ref, n))
             now = ratio("dravel", ref, "large", n)
             if then is None or now is None:
@@ -612,7 +615,7 @@ def summary_table(med, ratio, plan):
             if d is None:
                 continue
             cells = []
-            for ref in ("GSL", "numpy") + FLOORS:
+            for ref in REFERENCES:
                 r = ratio("dravel", ref, cls, n) if (ref, cls, n) in med else None
                 cells.append("%.2f" % r if r else "n/a")
             rows.append([CLASSES[cls][0], "{:,}".format(n), "%.4f" % d] + cells)
