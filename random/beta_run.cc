@@ -173,11 +173,11 @@ inline double2 two(const double values[2]) {
 // test (one movemask, not one per half) and two pairs of doubles loaded
 // into one double4 (a load and an insert from memory). The lanes'
 // arithmetic is written once over a LaneOps type, PortableLaneOps or
-// Avx2LaneOps, which give the same values; FOUR_LANES_AT_ONCE says
-// whether a double4 is one register, whose operations are one instruction
-// each. Through pointers, which a
-// caller compiled for another target may pass where it may not pass a
-// wide vector; the compiler inlines them where the target allows.
+// Avx2LaneOps, which give the same values; FOUR_LANES_AT_ONCE says whether
+// a double4 is one register, whose operations are one instruction each.
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector; the compiler inlines them where the
+// target allows.
 struct PortableLaneOps {
   static const bool FOUR_LANES_AT_ONCE = false;
   static int bits(const mask4* m) { return lane_bits(*m); }
