@@ -173,10 +173,13 @@ inline double2 two(const double values[2]) {
 // test (one movemask, not one per half) and two pairs of doubles loaded
 // into one double4 (a load and an insert from memory). The lanes'
 // arithmetic is written once over a LaneOps type, PortableLaneOps or
-// Avx2LaneOps, which give the same values. Through pointers, which a
-// caller compiled for another target may pass where it may not pass a
-// wide vector; the compiler inlines them where the target allows.
+// Avx2LaneOps, which give the same values; FOUR_LANES_AT_ONCE says whether
+// a double4 is one register, whose operations are one instruction each.
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector; the compiler inlines them where the
+// target allows.
 struct PortableLaneOps {
+  static const bool FOUR_LANES_AT_ONCE = false;
   static int bits(const mask4* m) { return lane_bits(*m); }
   static void pairs(const double* low, const double* high, double4* out) {
     *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
@@ -184,6 +187,7 @@ struct PortableLaneOps {
 };
 #if defined(DRAVEL_AVX2_PATH)
 struct Avx2LaneOps {
+  static const bool FOUR_LANES_AT_ONCE = true;
   __attribute__((target("avx2"))) static int bits(const mask4* m) {
     return _mm256_movemask_pd((__m256d)*m);
   }
@@ -257,19 +261,59 @@ struct LaneValues {
   int gammas_inexact;
 };
 
-// Whether the candidate of lane `lane`, which the squeeze left open, is
-// one that the logarithm test accepts: by the quick tests (the method's
-// squeeze, or the bounds, whose one evaluation says both ways), else by
-// the test itself. Settling them here, one by one, costs less than the
-// bounds in all four lanes of every step whose squeeze misses, and it
-// spares the lanes a second unpredictable branch.
-inline bool lane_accepted(const LaneValues& values, int lane, double d) {
+// The quick tests of lane_accepted for all four lanes at once, a bit per
+// lane: accepted by the method's squeeze or the bounds, or rejected by the
+// bounds; a lane in neither is for the logarithm test. Only where a
+// double4 is one register (AVX2): there one pass over the four lanes costs
+// what one lane's scalar pass costs, and it starts as soon as settle_lanes
+// does, where a lane's own bounds wait for the lanes before it to be
+// looked at (docs/performance.md). Bits of lanes whose b is not positive
+// say nothing.
+struct QuickVerdicts {
+  int accepted;
+  int rejected;
+};
+template <class LaneOps>
+DRAVEL_ALWAYS_INLINE QuickVerdicts quick_verdicts(const BetaArm& first,
+                                                  const BetaArm& second,
+                                                  const LaneValues& values) {
+  double4 d;
+  LaneOps::pairs(first.d, second.d, &d);
+  const LogTestBounds<mask4> bounds =
+      log_test_bounds(values.u, values.z2, values.base, values.cube, d);
+  const mask4 quick =
+      either(method_squeeze(values.u, values.z2), bounds.surely_accepts);
+  QuickVerdicts verdicts;
+  verdicts.accepted = LaneOps::bits(&quick);
+  verdicts.rejected =
+      LaneOps::bits(&bounds.surely_rejects) & ~verdicts.accepted;
+  return verdicts;
+}
+
+// Whether the candidate of lane `lane`, which the squeeze left open and
+// whose b is positive, is one that the logarithm test accepts: by the
+// quick tests (the method's squeeze, or the bounds, whose one evaluation
+// says both ways), else by the test itself. The quick tests' answers come
+// from `verdicts` where the path has them (FOUR_LANES_AT_ONCE); elsewhere
+// a double4 is two registers or more and its choices several instructions
+// each, so the bounds are the lane's own, taken here for the lane looked
+// at (nearly always the only one the squeeze left open).
+template <class LaneOps>
+DRAVEL_ALWAYS_INLINE bool lane_accepted(const QuickVerdicts& verdicts,
+                                        const LaneValues& values, int lane,
+                                        double d) {
   const double u = values.u[lane], z2 = values.z2[lane];
-  const LogTestBounds<bool> bounds =
-      log_test_bounds(u, z2, values.base[lane], values.cube[lane], d);
-  if (method_squeeze(u, z2) || bounds.surely_accepts) return true;
-  return !bounds.surely_rejects &&
-         log_test_accepts(u, z2, values.cube[lane], d);
+  const double v = values.cube[lane];
+  if constexpr (LaneOps::FOUR_LANES_AT_ONCE) {
+    const int bit = 1 << lane;
+    if ((verdicts.accepted & bit) != 0) return true;
+    return (verdicts.rejected & bit) == 0 && log_test_accepts(u, z2, v, d);
+  } else {
+    const LogTestBounds<bool> bounds =
+        log_test_bounds(u, z2, values.base[lane], v, d);
+    if (method_squeeze(u, z2) || bounds.surely_accepts) return true;
+    return !bounds.surely_rejects && log_test_accepts(u, z2, v, d);
+  }
 }
 
 // The draws of a step whose lanes did not all take the common course,
@@ -282,14 +326,12 @@ inline bool lane_accepted(const LaneValues& values, int lane, double d) {
 // the squeeze left open or whose gamma the lanes could not form; the
 // others are taken as they stand. The first lane whose candidate is
 // rejected, or whose boost uniform is 0, leaves its course and ends the
-// step as Step says. Out of line: about one step in six on new arms, fewer
-// on others.
-DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
-                                      const BetaArm& second,
-                                      const TwoCourses& courses,
-                                      int lane_count, int squeezed,
-                                      int unsettled, const LaneValues& values,
-                                      double draws[2]) {
+// step as Step says. Inlined into settle_lanes, once for each path.
+template <class LaneOps>
+DRAVEL_ALWAYS_INLINE Step settle_lanes_in_order(
+    const BetaArm& first, const BetaArm& second, const TwoCourses& courses,
+    int lane_count, int squeezed, int unsettled, const LaneValues& values,
+    double draws[2]) {
   const std::ptrdiff_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
@@ -297,6 +339,10 @@ DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
   // is moved past them at the end, or by the next lane looked at.
   double gammas[4];
   std::memcpy(gammas, &values.gamma, sizeof gammas);
+  // Unused where the path takes each lane's own bounds.
+  QuickVerdicts verdicts = {0, 0};
+  if constexpr (LaneOps::FOUR_LANES_AT_ONCE)
+    verdicts = quick_verdicts<LaneOps>(first, second, values);
   bool restart = false;
   int lane = 0;
   for (int open = unsettled;; open &= open - 1) {
@@ -313,7 +359,7 @@ DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
     const bool dropped = !(values.base[lane] > 0.0);
     mt19937_state::move_to(candidates[lane] + (dropped ? 2 : 3));
     if (dropped || (((squeezed >> lane) & 1) == 0 &&
-                    !lane_accepted(values, lane, g.d))) {
+                    !lane_accepted<LaneOps>(verdicts, values, lane, g.d))) {
       if (s == 0) {
         restart = true;
         break;
@@ -348,6 +394,31 @@ DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
   draws[1] = step.drawn == 2 ? gammas[2] / (gammas[2] + gammas[3]) : draws[0];
   return step;
 }
+
+// settle_lanes_in_order for the lanes of each path, chosen by the caller's
+// LaneOps. Out of line: about one step in eight on new arms, fewer on
+// others. Compiled for the path of its caller, as the draws' loop is, so
+// that on AVX2 quick_verdicts takes a double4 in one register, and the
+// scalar arithmetic (the gamma that randg_quick finishes) the VEX
+// encoding.
+DRAVEL_NEVER_INLINE Step settle_lanes(PortableLaneOps, const BetaArm& first,
+                                      const BetaArm& second,
+                                      const TwoCourses& courses,
+                                      int lane_count, int squeezed,
+                                      int unsettled, const LaneValues& values,
+                                      double draws[2]) {
+  return settle_lanes_in_order<PortableLaneOps>(
+      first, second, courses, lane_count, squeezed, unsettled, values, draws);
+}
+#if defined(DRAVEL_AVX2_PATH)
+__attribute__((target("avx2"))) DRAVEL_NEVER_INLINE Step settle_lanes(
+    Avx2LaneOps, const BetaArm& first, const BetaArm& second,
+    const TwoCourses& courses, int lane_count, int squeezed, int unsettled,
+    const LaneValues& values, double draws[2]) {
+  return settle_lanes_in_order<Avx2LaneOps>(
+      first, second, courses, lane_count, squeezed, unsettled, values, draws);
+}
+#endif
 
 // Two successive uniforms of each of the four lanes, from each lane's
 // position plus `offset`: the firsts in `first`, the seconds in `second`.
@@ -441,7 +512,7 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
     const LaneValues values = {base, cube, u, z2, gammas, gammas_inexact};
-    *step = settle_lanes(first_arm, second_arm, courses,
+    *step = settle_lanes(LaneOps{}, first_arm, second_arm, courses,
                          courses.known == 2 ? 4 : 2, squeezed, unsettled,
                          values, draws);
     return;
