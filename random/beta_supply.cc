@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "command/limits.h"
+
 namespace {
 
 // The bytes that the supply may keep: 512 KiB. A run over a full table
@@ -32,11 +34,24 @@ BetaArm span_arms[SPAN_ARMS];
 double many_shapes[2 * SPAN_ARMS];
 std::int32_t many_at[SPAN_ARMS];
 
+// A span whose arms all have the same few trials and successes (every span
+// of a new experiment's table) needs nothing done in a round where
+// span_arms holds those constants in every slot already: span_alike[s] is
+// the few_trials index common to the arms of span s (the arms from s
+// SPAN_ARMS on), found by keep_constants, or NOT_ALIKE; span_arms_alike is
+// the index whose constants fill the whole of span_arms, or NOT_ALIKE.
+const std::int32_t NOT_ALIKE = -1;
+static_assert(sizeof few_trials / sizeof few_trials[0] <= 127,
+              "a few_trials index fits a signed byte");
+std::int8_t span_alike[MAX_ARMS / SPAN_ARMS];
+std::int32_t span_arms_alike = NOT_ALIKE;
+
 // The constants of the first KEPT_ARMS arms are worked out once and kept,
 // whole spans of them, in what the budget leaves; those of any further arm
 // are worked out anew in each round, a span at a time.
 const std::size_t SPAN_BYTES =
-    sizeof span_arms + sizeof many_shapes + sizeof many_at;
+    sizeof span_arms + sizeof many_shapes + sizeof many_at +
+    sizeof span_alike + sizeof span_arms_alike;
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
     (SUPPLY_BYTES - SPAN_BYTES - sizeof few_trials) / sizeof(BetaArm) /
     SPAN_ARMS * SPAN_ARMS);
@@ -57,6 +72,17 @@ void row_constants(const ArmRow& row, BetaArm* arm) {
     counts_constants(row.successes, row.trials, arm);
 }
 
+// The few_trials index common to rows[0] to rows[count - 1], or NOT_ALIKE.
+std::int32_t alike_index(const ArmRow rows[], std::int32_t count) {
+  const std::int32_t successes = rows[0].successes;
+  const std::int32_t trials = rows[0].trials;
+  if (trials >= FEW_TRIALS) return NOT_ALIKE;
+  for (std::int32_t k = 1; k < count; ++k)
+    if (rows[k].successes != successes || rows[k].trials != trials)
+      return NOT_ALIKE;
+  return few_trials_index(successes, trials);
+}
+
 }  // namespace
 
 void keep_constants(const ArmRow table[], std::int32_t rows,
@@ -69,13 +95,36 @@ void keep_constants(const ArmRow table[], std::int32_t rows,
   const std::int32_t kept_rows = rows < KEPT_ARMS ? rows : KEPT_ARMS;
   for (std::int32_t j = 0; j < kept_rows; ++j)
     row_constants(table[j], &kept[j]);
+  for (std::int32_t first = KEPT_ARMS; first < rows; first += SPAN_ARMS) {
+    const std::int32_t count =
+        rows - first < SPAN_ARMS ? rows - first : SPAN_ARMS;
+    span_alike[first / SPAN_ARMS] =
+        static_cast<std::int8_t>(alike_index(table + first, count));
+  }
+  // The few_trials constants are this table's now, which span_arms may
+  // not hold.
+  span_arms_alike = NOT_ALIKE;
 }
 
-// Past the kept arms, anew in every round: the arms of many trials all in
-// one call, which takes their square roots and divisions side by side.
+// Past the kept arms, anew in every round unless the span's arms are alike
+// and span_arms holds their constants from an earlier span: the arms of
+// many trials all in one call, which takes their square roots and
+// divisions side by side. A span of alike arms fills every slot of
+// span_arms, so that any later span of those arms, a short one too, finds
+// them there.
 const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
                               std::int32_t count) {
   if (first < KEPT_ARMS) return kept + first;
+  const std::int32_t alike = span_alike[first / SPAN_ARMS];
+  if (alike != NOT_ALIKE) {
+    if (alike != span_arms_alike) {
+      for (std::int32_t k = 0; k < SPAN_ARMS; ++k)
+        span_arms[k] = few_trials[alike];
+      span_arms_alike = alike;
+    }
+    return span_arms;
+  }
+  span_arms_alike = NOT_ALIKE;
   const ArmRow* rows = table + first;
   std::int32_t many = 0;
   for (std::int32_t k = 0; k < count; ++k) {

@@ -15,7 +15,8 @@
 // whole pairs of arms, as beta_run draws them.
 const std::int32_t SPAN_ARMS = 256;
 
-// Sets the supply up for a table of `rows` rows: each arm draws from
+// Sets the supply up for a table of `rows` rows, at most MAX_ARMS
+// (command/limits.h): each arm draws from
 // Beta(successes + prior, trials - successes + prior). Every row must have
 // 0 <= successes <= trials, and prior must be > 0, so that both shapes are
 // > 0. Called before the first span_constants of a table.

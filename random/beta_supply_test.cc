@@ -3,7 +3,9 @@
 // whose constants are worked out anew, and arms of every trial count from
 // 0 to 12 besides large ones; and every pair of a set of counts, small and
 // large on either shape, so that arms of few trials and of many alternate
-// in every pattern within a span.
+// in every pattern within a span; and spans whose arms are all alike, one
+// after another, after spans that are not, and a short one at the end
+// after one of other arms.
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +54,33 @@ ArmRow pair_row(std::int32_t j) {
   return ArmRow{j, successes, successes + failures, 1};
 }
 
+// Row j by its span: spans of 0 of 0 twice, then 3 of 7, then 0 of 0 but
+// for the span's last arm (1 of 2), then all 200 of 500, then the rows of
+// row_of.
+ArmRow alike_row(std::int32_t j) {
+  const std::int32_t at = j % SPAN_ARMS;
+  switch (j / SPAN_ARMS % 6) {
+    case 0:
+    case 1:
+      return ArmRow{j, 0, 0, 1};
+    case 2:
+      return ArmRow{j, 3, 7, 1};
+    case 3:
+      return at == SPAN_ARMS - 1 ? ArmRow{j, 1, 2, 1} : ArmRow{j, 0, 0, 1};
+    case 4:
+      return ArmRow{j, 200, 500, 1};
+  }
+  return row_of(j);
+}
+
+// Row j: 0 of 0, but 3 of 7 in the span before the last, so that a short
+// last span of 0 of 0 follows one of other constants, and the next pass
+// starts with a full span of 0 of 0.
+ArmRow new_row(std::int32_t j) {
+  if (j / SPAN_ARMS == MAX_ARMS / SPAN_ARMS - 2) return ArmRow{j, 3, 7, 1};
+  return ArmRow{j, 0, 0, 1};
+}
+
 void expect_spans_of(ArmRow (*row)(std::int32_t)) {
   static ArmRow table[MAX_ARMS];
   for (std::int32_t j = 0; j < MAX_ARMS; ++j) table[j] = row(j);
@@ -86,6 +115,8 @@ void expect_spans_of(ArmRow (*row)(std::int32_t)) {
 TEST(BetaSupply, SpansHoldEachArmsOwnConstants) {
   expect_spans_of(row_of);
   expect_spans_of(pair_row);
+  expect_spans_of(alike_row);
+  expect_spans_of(new_row);
 }
 
 }  // namespace
