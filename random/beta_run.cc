@@ -43,17 +43,25 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   const auto both_shapes = [&](bool of_first, bool of_second) {
     return static_cast<int>(of_first) | static_cast<int>(of_second) << 1;
   };
-  arm->flags =
+  keep_flags(
       both_shapes(first.boosted, second.boosted) << BOOSTED_BITS_AT |
       both_shapes(first.boosted && boost_is_square(first.a),
                   second.boosted && boost_is_square(second.a))
-          << SQUARED_BITS_AT |
-      both_shapes(wide_squeeze_is_exact(first.c),
-                  wide_squeeze_is_exact(second.c))
-          << WIDE_SQUEEZE_BITS_AT |
-      both_shapes(tight_squeeze_is_exact(first.c),
-                  tight_squeeze_is_exact(second.c))
-          << TIGHT_SQUEEZE_BITS_AT;
+              << SQUARED_BITS_AT |
+          both_shapes(wide_squeeze_is_exact(first.c),
+                      wide_squeeze_is_exact(second.c))
+              << WIDE_SQUEEZE_BITS_AT |
+          both_shapes(tight_squeeze_is_exact(first.c),
+                      tight_squeeze_is_exact(second.c))
+              << TIGHT_SQUEEZE_BITS_AT,
+      arm);
+}
+
+void keep_flags(int flags, BetaArm* arm) {
+  arm->flags = static_cast<std::uint16_t>(flags);
+  for (int s = 0; s < 2; ++s)
+    arm->course_words[s] =
+        static_cast<std::uint8_t>(3 + (flags >> (BOOSTED_BITS_AT + s) & 1));
 }
 
 namespace {
@@ -106,8 +114,8 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   std::memcpy(second->c, &c_high, sizeof c_high);
   // The two low bits of each nibble are the first arm's.
   const int FIRST_ARM_BITS = 0x3333;
-  first->flags = flags & FIRST_ARM_BITS;
-  second->flags = flags >> 2 & FIRST_ARM_BITS;
+  keep_flags(flags & FIRST_ARM_BITS, first);
+  keep_flags(flags >> 2 & FIRST_ARM_BITS, second);
 }
 
 // Compiled for AVX2 alone, where the lanes' tests are single instructions;
@@ -488,12 +496,11 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
       ahead = courses;
       courses = next;
     } else {
-      courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
+      courses_from_here(arm[0], arm[1], 2, courses);
     }
     ahead_known = courses->known == 2 && end - arm > 3;
     if (ahead_known)
-      two_courses(flag_bits(arm[2].flags | arm[3].flags << 2, BOOSTED_BITS_AT),
-                  2, courses->second.next, ahead);
+      two_courses(arm[2], arm[3], 2, courses->second.next, ahead);
     // Both of draw[0] and draw[1] are written; a draw not made is written
     // again by the next step.
     Step step;
@@ -515,7 +522,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
     const ShapeLanes shapes = shape_lanes<LaneOps>(*arm, *arm);
     TwoCourses last;
-    courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 1, &last);
+    courses_from_here(*arm, *arm, 1, &last);
     double two_draws[2];
     Step step;
     draw_two_along<LaneOps>(*arm, *arm, shapes, last, two_draws, &step);
