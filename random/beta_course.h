@@ -9,18 +9,21 @@
 #define DRAVEL_RANDOM_BETA_COURSE_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "random/beta_run.h"
 #include "random/mt19937.h"
 
 // The common course of one draw: X's Leva candidate, then X's u and X's
 // boost uniform if boosted; Y's likewise; `next` is the position after the
-// draw. Positions are block indices of the machine's own width, which
-// address the block without a widening step.
+// draw. Positions are block indices in 32 bits, which they fit: a 32-bit
+// sum or load clears the upper half on x86-64 and aarch64, so they address
+// the block without a widening step, where a field of 64 bits would take
+// one after each lookup's 32-bit sum (accepted_from).
 struct BetaCourse {
-  std::ptrdiff_t candidate_x;
-  std::ptrdiff_t candidate_y;
-  std::ptrdiff_t next;
+  std::uint32_t candidate_x;
+  std::uint32_t candidate_y;
+  std::uint32_t next;
 };
 
 // The course of `arm`'s draw that starts at `from`; false when a candidate
@@ -30,15 +33,17 @@ struct BetaCourse {
 inline bool beta_course(const BetaArm& arm, std::ptrdiff_t from,
                         BetaCourse* course) {
   // Positions from N - 1 on find no candidate, so neither start is
-  // checked: `from` is at most N, and y_from at most N + 2.
+  // checked: `from` is at most N, and Y's start at most N + 2.
   static_assert(64 * mt19937_state::JUDGED_WORDS > mt19937_state::N + 2,
                 "every start has a bitmap word");
-  course->candidate_x = mt19937_state::accepted_from(from);
-  if (course->candidate_x < 0) return false;
-  const std::ptrdiff_t y_from = course->candidate_x + arm.course_words[0];
-  course->candidate_y = mt19937_state::accepted_from(y_from);
-  if (course->candidate_y < 0) return false;
-  course->next = course->candidate_y + arm.course_words[1];
+  const std::ptrdiff_t x = mt19937_state::accepted_from(from);
+  if (x < 0) return false;
+  course->candidate_x = static_cast<std::uint32_t>(x);
+  const std::ptrdiff_t y =
+      mt19937_state::accepted_from(x + arm.course_words[0]);
+  if (y < 0) return false;
+  course->candidate_y = static_cast<std::uint32_t>(y);
+  course->next = static_cast<std::uint32_t>(y + arm.course_words[1]);
   return course->next <= mt19937_state::N;
 }
 
