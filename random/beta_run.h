@@ -29,11 +29,12 @@ struct BetaArm {
 };
 
 // Where each property's nibble starts in BetaArm::flags: whether the shape
-// is boosted; whether its boost is the square (boost_is_square); whether
-// the wide squeeze is exact for its c (wide_squeeze_is_exact); and whether
-// the tight one is (tight_squeeze_is_exact).
+// is boosted; whether it is boosted by the library's pow, its boost not
+// being the square (boost_is_square); whether the wide squeeze is exact for
+// its c (wide_squeeze_is_exact); and whether the tight one is
+// (tight_squeeze_is_exact).
 const int BOOSTED_BITS_AT = 0;
-const int SQUARED_BITS_AT = 4;
+const int POW_BOOSTED_BITS_AT = 4;
 const int WIDE_SQUEEZE_BITS_AT = 8;
 const int TIGHT_SQUEEZE_BITS_AT = 12;
 

@@ -219,9 +219,9 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
                   flag_bits(arm.flags, BOOSTED_BITS_AT) ==
                       (sa.boosted | sb.boosted << 1) &&
-                  flag_bits(arm.flags, SQUARED_BITS_AT) ==
-                      ((sa.boosted && a == 0.5) |
-                       (sb.boosted && b == 0.5) << 1) &&
+                  flag_bits(arm.flags, POW_BOOSTED_BITS_AT) ==
+                      ((sa.boosted && a != 0.5) |
+                       (sb.boosted && b != 0.5) << 1) &&
                   flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
