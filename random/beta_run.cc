@@ -310,7 +310,7 @@ DRAVEL_NEVER_INLINE Step settle_lanes(const BetaArm& first,
                                       int lane_count, int squeezed,
                                       int unsettled, const LaneValues& values,
                                       double draws[2]) {
-  const std::ptrdiff_t candidates[4] = {
+  const std::uint32_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
   // The lanes not in `unsettled` need no branch of their own; the stream
