@@ -56,11 +56,18 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
              arm);
 }
 
+namespace {
+// course_words for each pair of boosted bits: 3, and 4 where boosted. A
+// lookup, since the arms past the kept ones have their flags kept anew in
+// every round, two to a group of lanes.
+const std::uint8_t COURSE_WORDS[4][2] = {{3, 3}, {4, 3}, {3, 4}, {4, 4}};
+}  // namespace
+
 void keep_flags(int flags, BetaArm* arm) {
   arm->flags = static_cast<std::uint16_t>(flags);
-  for (int s = 0; s < 2; ++s)
-    arm->course_words[s] =
-        static_cast<std::uint8_t>(3 + (flags >> (BOOSTED_BITS_AT + s) & 1));
+  std::memcpy(arm->course_words,
+              COURSE_WORDS[flag_bits(flags, BOOSTED_BITS_AT) & 3],
+              sizeof arm->course_words);
 }
 
 namespace {
