@@ -43,17 +43,31 @@ void beta_arm(double first_shape, double second_shape, BetaArm* arm) {
   const auto both_shapes = [&](bool of_first, bool of_second) {
     return static_cast<int>(of_first) | static_cast<int>(of_second) << 1;
   };
-  arm->flags =
-      both_shapes(first.boosted, second.boosted) << BOOSTED_BITS_AT |
-      both_shapes(first.boosted && boost_is_square(first.a),
-                  second.boosted && boost_is_square(second.a))
-          << SQUARED_BITS_AT |
-      both_shapes(wide_squeeze_is_exact(first.c),
-                  wide_squeeze_is_exact(second.c))
-          << WIDE_SQUEEZE_BITS_AT |
-      both_shapes(tight_squeeze_is_exact(first.c),
-                  tight_squeeze_is_exact(second.c))
-          << TIGHT_SQUEEZE_BITS_AT;
+  keep_flags(both_shapes(first.boosted, second.boosted) << BOOSTED_BITS_AT |
+                 both_shapes(first.boosted && !boost_is_square(first.a),
+                             second.boosted && !boost_is_square(second.a))
+                     << POW_BOOSTED_BITS_AT |
+                 both_shapes(wide_squeeze_is_exact(first.c),
+                             wide_squeeze_is_exact(second.c))
+                     << WIDE_SQUEEZE_BITS_AT |
+                 both_shapes(tight_squeeze_is_exact(first.c),
+                             tight_squeeze_is_exact(second.c))
+                     << TIGHT_SQUEEZE_BITS_AT,
+             arm);
+}
+
+namespace {
+// course_words for each pair of boosted bits: 3, and 4 where boosted. A
+// lookup, since the arms past the kept ones have their flags kept anew in
+// every round, two to a group of lanes.
+const std::uint8_t COURSE_WORDS[4][2] = {{3, 3}, {4, 3}, {3, 4}, {4, 4}};
+}  // namespace
+
+void keep_flags(int flags, BetaArm* arm) {
+  arm->flags = static_cast<std::uint16_t>(flags);
+  std::memcpy(arm->course_words,
+              COURSE_WORDS[flag_bits(flags, BOOSTED_BITS_AT) & 3],
+              sizeof arm->course_words);
 }
 
 namespace {
@@ -86,10 +100,10 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   const double4 c = 1.0 / root;
   const int boosted_lanes = lane_bits(boosted);
   // The square's test divides, and shapes of 1 or more are never boosted.
-  const int squared_lanes =
-      boosted_lanes != 0 ? lane_bits(both(boosted, boost_is_square(a))) : 0;
+  const int pow_lanes =
+      boosted_lanes != 0 ? boosted_lanes & ~lane_bits(boost_is_square(a)) : 0;
   const int flags = boosted_lanes << BOOSTED_BITS_AT |
-                    squared_lanes << SQUARED_BITS_AT |
+                    pow_lanes << POW_BOOSTED_BITS_AT |
                     lane_bits(wide_squeeze_is_exact(c)) << WIDE_SQUEEZE_BITS_AT |
                     lane_bits(tight_squeeze_is_exact(c)) << TIGHT_SQUEEZE_BITS_AT;
   const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
@@ -106,8 +120,8 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   std::memcpy(second->c, &c_high, sizeof c_high);
   // The two low bits of each nibble are the first arm's.
   const int FIRST_ARM_BITS = 0x3333;
-  first->flags = flags & FIRST_ARM_BITS;
-  second->flags = flags >> 2 & FIRST_ARM_BITS;
+  keep_flags(flags & FIRST_ARM_BITS, first);
+  keep_flags(flags >> 2 & FIRST_ARM_BITS, second);
 }
 
 // Compiled for AVX2 alone, where the lanes' tests are single instructions;
@@ -227,6 +241,19 @@ const mask4 MASK_OF[16] = {
 #undef DRAVEL_MASK_OF
 #undef DRAVEL_LANE
 
+// MASK_OF[flag_bits(flags, at)] of combined flags: the entry's offset is
+// the property's nibble masked out in place and shifted to a multiple of
+// the entry's size, which the compiler does not find from the index (it
+// takes the nibble down, then scales it back up). On the path of every
+// step.
+DRAVEL_ALWAYS_INLINE const mask4& lane_mask(int flags, int at) {
+  static_assert(sizeof(mask4) == 32, "an entry is 2^5 bytes");
+  const int nibble = flags & 15 << at;
+  const int offset = at <= 5 ? nibble << (5 - at) : nibble >> (at - 5);
+  return *reinterpret_cast<const mask4*>(
+      reinterpret_cast<const unsigned char*>(MASK_OF) + offset);
+}
+
 // What one step of the lanes did: the draws it made, in order, 0 to 2, and
 // whether the stream stands where the courses end, so that the courses
 // found ahead from there hold. The stream is always past exactly the draws
@@ -332,7 +359,7 @@ DRAVEL_ALWAYS_INLINE Step settle_lanes_in_order(
     const BetaArm& first, const BetaArm& second, const TwoCourses& courses,
     int lane_count, int squeezed, int unsettled, const LaneValues& values,
     double draws[2]) {
-  const std::ptrdiff_t candidates[4] = {
+  const std::uint32_t candidates[4] = {
       courses.first.candidate_x, courses.first.candidate_y,
       courses.second.candidate_x, courses.second.candidate_y};
   // The lanes not in `unsettled` need no branch of their own; the stream
@@ -484,7 +511,7 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   // where it does not accept every lane.
   const int boosted_lanes = flag_bits(shapes.flags, BOOSTED_BITS_AT);
   const double4 squeeze_k = fitted_squeeze_k(
-      shapes.c, z, MASK_OF[flag_bits(shapes.flags, TIGHT_SQUEEZE_BITS_AT)]);
+      shapes.c, z, lane_mask(shapes.flags, TIGHT_SQUEEZE_BITS_AT));
   const mask4 squeeze_holds =
       both(base > 0.0, fitted_squeeze(u, z2, squeeze_k));
   const int squeezed = LaneOps::bits(&squeeze_holds) &
@@ -498,15 +525,16 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   int gammas_inexact = 0;
   if (boosted_lanes != 0) {
     const double4 w = gamma_uniforms.second;
-    const int squared_lanes = flag_bits(shapes.flags, SQUARED_BITS_AT);
-    const mask4 squared = MASK_OF[squared_lanes];
+    // The square in every boosted lane: those boosted by the library's pow
+    // are settled one by one, with the boosts they take.
+    const mask4 boosted = lane_mask(shapes.flags, BOOSTED_BITS_AT);
     const double4 one = {1.0, 1.0, 1.0, 1.0};
-    scaled_d = choose(squared, w * w, one) * scaled_d;
-    const mask4 w_zero = w == 0.0;
+    scaled_d = choose(boosted, w * w, one) * scaled_d;
+    const mask4 boost_zero = both(boosted, w == 0.0);
     // Lanes boosted by the library's pow, or whose boost uniform is 0, are
     // settled one by one.
-    gammas_inexact = (boosted_lanes & ~squared_lanes) |
-                     (LaneOps::bits(&w_zero) & boosted_lanes);
+    gammas_inexact = flag_bits(shapes.flags, POW_BOOSTED_BITS_AT) |
+                     LaneOps::bits(&boost_zero);
     unsettled |= gammas_inexact & course_lanes;
   }
   const double4 gammas = scaled_d * cube;
@@ -559,12 +587,11 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
       ahead = courses;
       courses = next;
     } else {
-      courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 2, courses);
+      courses_from_here(arm[0], arm[1], 2, courses);
     }
     ahead_known = courses->known == 2 && end - arm > 3;
     if (ahead_known)
-      two_courses(flag_bits(arm[2].flags | arm[3].flags << 2, BOOSTED_BITS_AT),
-                  2, courses->second.next, ahead);
+      two_courses(arm[2], arm[3], 2, courses->second.next, ahead);
     // Both of draw[0] and draw[1] are written; a draw not made is written
     // again by the next step.
     Step step;
@@ -586,7 +613,7 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
     const ShapeLanes shapes = shape_lanes<LaneOps>(*arm, *arm);
     TwoCourses last;
-    courses_from_here(flag_bits(shapes.flags, BOOSTED_BITS_AT), 1, &last);
+    courses_from_here(*arm, *arm, 1, &last);
     double two_draws[2];
     Step step;
     draw_two_along<LaneOps>(*arm, *arm, shapes, last, two_draws, &step);

@@ -12,26 +12,38 @@
 // forms them, and in `flags` four properties of each shape, each in a
 // nibble of its own, bit s of the nibble that shape's. Two arms' flags
 // combine by one shift, `first | second << 2`, into four lane bits per
-// nibble, lanes 0 and 1 the first arm's.
+// nibble, lanes 0 and 1 the first arm's. course_words[s] is how many words
+// shape s's gamma takes from the start of its Leva candidate when it takes
+// the common course (beta_course.h): the candidate's two and u, and the
+// boost uniform if the shape is boosted; kept as a count, since the
+// courses are looked for one step ahead of every step, and a count is
+// added where a flag would first be taken out of the nibble. Flags and
+// counts fill the four bytes after the doubles, so that the arm takes no
+// more room than its doubles and one int.
 struct BetaArm {
   double a[2];
   double d[2];
   double c[2];
-  int flags;
+  std::uint16_t flags;
+  std::uint8_t course_words[2];
 };
 
 // Where each property's nibble starts in BetaArm::flags: whether the shape
-// is boosted; whether its boost is the square (boost_is_square); whether
-// the wide squeeze is exact for its c (wide_squeeze_is_exact); and whether
-// the tight one is (tight_squeeze_is_exact).
+// is boosted; whether it is boosted by the library's pow, its boost not
+// being the square (boost_is_square); whether the wide squeeze is exact for
+// its c (wide_squeeze_is_exact); and whether the tight one is
+// (tight_squeeze_is_exact).
 const int BOOSTED_BITS_AT = 0;
-const int SQUARED_BITS_AT = 4;
+const int POW_BOOSTED_BITS_AT = 4;
 const int WIDE_SQUEEZE_BITS_AT = 8;
 const int TIGHT_SQUEEZE_BITS_AT = 12;
 
 // The nibble of one property that starts at bit `at`: the lane bits of
 // combined flags, or an arm's own two shape bits.
 inline int flag_bits(int flags, int at) { return (flags >> at) & 15; }
+
+// Sets an arm's flags, and its course_words from them.
+void keep_flags(int flags, BetaArm* arm);
 
 // The constants of Beta(first_shape, second_shape); both shapes > 0.
 void beta_arm(double first_shape, double second_shape, BetaArm* arm);

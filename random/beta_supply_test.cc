@@ -25,7 +25,8 @@ bool same_arm(const BetaArm& x, const BetaArm& y) {
         std::memcmp(&x.c[s], &y.c[s], sizeof x.c[s]) != 0)
       return false;
   }
-  return x.flags == y.flags;
+  return x.flags == y.flags && x.course_words[0] == y.course_words[0] &&
+         x.course_words[1] == y.course_words[1];
 }
 
 // Row j: trials 0 to 12 in turn, every count of successes of each, then

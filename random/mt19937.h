@@ -94,6 +94,12 @@ const int LOOKUP_REACH = 56;
 // two words (which some x86 cores split into several micro-operations),
 // and on the path from one draw's position to the next. The bitmap's words
 // are little-endian on every target, so byte p / 8 holds bits p & ~7 on.
+//
+// The start is summed in 32 bits, which every position fits, and widened
+// as unsigned: that widening is free where it is needed at all (a 32-bit
+// sum clears the upper half on x86-64 and aarch64), where the count's int
+// would take a sign extension, and a caller's test for -1 then reduces to
+// the test for no candidate, the sum being known not to be negative.
 inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                 "the lookup reads the bitmap's words as bytes");
@@ -105,7 +111,8 @@ inline std::ptrdiff_t accepted_from(std::ptrdiff_t p) {
   const std::uint64_t ahead =
       window & (~0ull >> (63 - LOOKUP_REACH)) & 0x5555555555555555ull;
   if (DRAVEL_UNLIKELY(ahead == 0)) return -1;
-  return p + lowest_bit(ahead);
+  return static_cast<std::uint32_t>(p) +
+         static_cast<std::uint32_t>(lowest_bit(ahead));
 }
 #endif
 }  // namespace mt19937_state

@@ -219,15 +219,17 @@ TEST(VariatesMatchReference, ArmConstantsAreTheShapesConstants) {
                   same_bits(arm.d[1], sb.d) && same_bits(arm.c[1], sb.c) &&
                   flag_bits(arm.flags, BOOSTED_BITS_AT) ==
                       (sa.boosted | sb.boosted << 1) &&
-                  flag_bits(arm.flags, SQUARED_BITS_AT) ==
-                      ((sa.boosted && a == 0.5) |
-                       (sb.boosted && b == 0.5) << 1) &&
+                  flag_bits(arm.flags, POW_BOOSTED_BITS_AT) ==
+                      ((sa.boosted && a != 0.5) |
+                       (sb.boosted && b != 0.5) << 1) &&
                   flag_bits(arm.flags, WIDE_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-17 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-17 && sb.c <= 0.31) << 1) &&
                   flag_bits(arm.flags, TIGHT_SQUEEZE_BITS_AT) ==
                       ((sa.c >= 0x1p-13 && sa.c <= 0.31) |
                        (sb.c >= 0x1p-13 && sb.c <= 0.31) << 1) &&
+                  arm.course_words[0] == 3 + sa.boosted &&
+                  arm.course_words[1] == 3 + sb.boosted &&
                   same_bits(arm.a[0], a) && same_bits(arm.a[1], b))
           << a << ", " << b;
     }
@@ -250,7 +252,8 @@ TEST(VariatesMatchReference, ManyArmsAreEachArm) {
       if (!same_bits(x.a[s], y.a[s]) || !same_bits(x.d[s], y.d[s]) ||
           !same_bits(x.c[s], y.c[s]))
         return false;
-    return x.flags == y.flags;
+    return x.flags == y.flags && x.course_words[0] == y.course_words[0] &&
+           x.course_words[1] == y.course_words[1];
   };
   std::vector<double> pairs;
   for (double a : shapes)
