@@ -72,6 +72,45 @@ void keep_flags(int flags, BetaArm* arm) {
 
 namespace {
 
+// Two of an arm's doubles as one value; the arms need not be aligned for
+// it.
+inline double2 two(const double values[2]) {
+  double2 v;
+  std::memcpy(&v, values, sizeof v);
+  return v;
+}
+
+// The lane operations that the AVX2 path does in one instruction each
+// where the portable forms of lanes.h take several: the lane bits of a
+// test (one movemask, not one per half) and two pairs of doubles loaded
+// into one double4 (a load and an insert from memory). The lanes'
+// arithmetic is written once over a LaneOps type, PortableLaneOps or
+// Avx2LaneOps, which give the same values; FOUR_LANES_AT_ONCE says whether
+// a double4 is one register, whose operations are one instruction each.
+// Through pointers, which a caller compiled for another target may pass
+// where it may not pass a wide vector; the compiler inlines them where the
+// target allows.
+struct PortableLaneOps {
+  static const bool FOUR_LANES_AT_ONCE = false;
+  static int bits(const mask4* m) { return lane_bits(*m); }
+  static void pairs(const double* low, const double* high, double4* out) {
+    *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
+  }
+};
+#if defined(DRAVEL_AVX2_PATH)
+struct Avx2LaneOps {
+  static const bool FOUR_LANES_AT_ONCE = true;
+  __attribute__((target("avx2"))) static int bits(const mask4* m) {
+    return _mm256_movemask_pd((__m256d)*m);
+  }
+  __attribute__((target("avx2"))) static void pairs(const double* low,
+                                                    const double* high,
+                                                    double4* out) {
+    *out = (double4)_mm256_loadu2_m128d(high, low);
+  }
+};
+#endif
+
 #if defined(DRAVEL_AVX2_PATH)
 // The four lanes' square roots with AVX's, one instruction for the four,
 // where lanes.h's portable root takes two of SSE2's and the divider takes
@@ -98,14 +137,21 @@ DRAVEL_ALWAYS_INLINE void arm_pair_in_lanes(const double shapes[4],
   double4 root;
   square_roots_avx2(&nine_d, &root);
   const double4 c = 1.0 / root;
-  const int boosted_lanes = lane_bits(boosted);
+  // Each test's lane bits by one AVX movemask, where lanes.h's portable
+  // lane_bits takes one for each half and joins them.
+  const int boosted_lanes = Avx2LaneOps::bits(&boosted);
   // The square's test divides, and shapes of 1 or more are never boosted.
-  const int pow_lanes =
-      boosted_lanes != 0 ? boosted_lanes & ~lane_bits(boost_is_square(a)) : 0;
+  int pow_lanes = 0;
+  if (boosted_lanes != 0) {
+    const mask4 squared = boost_is_square(a);
+    pow_lanes = boosted_lanes & ~Avx2LaneOps::bits(&squared);
+  }
+  const mask4 wide = wide_squeeze_is_exact(c);
+  const mask4 tight = tight_squeeze_is_exact(c);
   const int flags = boosted_lanes << BOOSTED_BITS_AT |
                     pow_lanes << POW_BOOSTED_BITS_AT |
-                    lane_bits(wide_squeeze_is_exact(c)) << WIDE_SQUEEZE_BITS_AT |
-                    lane_bits(tight_squeeze_is_exact(c)) << TIGHT_SQUEEZE_BITS_AT;
+                    Avx2LaneOps::bits(&wide) << WIDE_SQUEEZE_BITS_AT |
+                    Avx2LaneOps::bits(&tight) << TIGHT_SQUEEZE_BITS_AT;
   const double2 a_low = __builtin_shufflevector(a, a, 0, 1);
   const double2 a_high = __builtin_shufflevector(a, a, 2, 3);
   const double2 d_low = __builtin_shufflevector(d, d, 0, 1);
@@ -174,44 +220,6 @@ struct ShapeLanes {
   int flags;
 };
 
-// Two of an arm's doubles as one value; the arms need not be aligned for
-// it.
-inline double2 two(const double values[2]) {
-  double2 v;
-  std::memcpy(&v, values, sizeof v);
-  return v;
-}
-
-// The lane operations that the AVX2 path does in one instruction each
-// where the portable forms of lanes.h take several: the lane bits of a
-// test (one movemask, not one per half) and two pairs of doubles loaded
-// into one double4 (a load and an insert from memory). The lanes'
-// arithmetic is written once over a LaneOps type, PortableLaneOps or
-// Avx2LaneOps, which give the same values; FOUR_LANES_AT_ONCE says whether
-// a double4 is one register, whose operations are one instruction each.
-// Through pointers, which a caller compiled for another target may pass
-// where it may not pass a wide vector; the compiler inlines them where the
-// target allows.
-struct PortableLaneOps {
-  static const bool FOUR_LANES_AT_ONCE = false;
-  static int bits(const mask4* m) { return lane_bits(*m); }
-  static void pairs(const double* low, const double* high, double4* out) {
-    *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
-  }
-};
-#if defined(DRAVEL_AVX2_PATH)
-struct Avx2LaneOps {
-  static const bool FOUR_LANES_AT_ONCE = true;
-  __attribute__((target("avx2"))) static int bits(const mask4* m) {
-    return _mm256_movemask_pd((__m256d)*m);
-  }
-  __attribute__((target("avx2"))) static void pairs(const double* low,
-                                                    const double* high,
-                                                    double4* out) {
-    *out = (double4)_mm256_loadu2_m128d(high, low);
-  }
-};
-#endif
 
 // The shapes of two arms' draws, the first arm's in lanes 0 and 1.
 template <class LaneOps>
