@@ -109,9 +109,7 @@ struct Avx2LaneOps {
     *out = (double4)_mm256_loadu2_m128d(high, low);
   }
 };
-#endif
 
-#if defined(DRAVEL_AVX2_PATH)
 // The four lanes' square roots with AVX's, one instruction for the four,
 // where lanes.h's portable root takes two of SSE2's and the divider takes
 // each of those as long as the one; the same correctly rounded roots.
@@ -219,7 +217,6 @@ struct ShapeLanes {
   double4 c;
   int flags;
 };
-
 
 // The shapes of two arms' draws, the first arm's in lanes 0 and 1.
 template <class LaneOps>
