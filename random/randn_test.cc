@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "random/leva.h"
 #include "random/mt19937.h"
-#include "tests/support/block_singles.h"
+#include "tests/support/block_halves.h"
 #include "tests/support/simd_choice.h"
 
 namespace {
@@ -200,9 +200,9 @@ TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
         block[k] = k % 2 == 0 ? 0.0 : 0.5 + (k / 2 - 156) * std::ldexp(1.0, shift - 32);
       block_rewritten();
       mt19937_state::judge_current();
-      const std::vector<float> singles = block_singles();
+      const std::vector<std::uint16_t> halves = block_halves();
       leva::Verdicts words[mt19937_state::JUDGED_WORDS];
-      leva::judge(singles.data(), N - 1, words);
+      leva::judge(halves.data(), N - 1, words);
       for (int w = 0; w < mt19937_state::JUDGED_WORDS; ++w) {
         const leva::Verdicts& verdicts = words[w];
         const std::uint64_t zeros = 0x5555555555555555ull;
@@ -237,9 +237,9 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
     // Whatever the judging settles by the bounds alone lies on that side of
     // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
-    const std::vector<float> singles = block_singles();
+    const std::vector<std::uint16_t> halves = block_halves();
     leva::Verdicts words[mt19937_state::JUDGED_WORDS];
-    leva::judge(singles.data(), N - 1, words);
+    leva::judge(halves.data(), N - 1, words);
     for (int k = 0; k + 1 < N; ++k) {
       const int first = k / 64 * 64;
       const leva::Verdicts& verdicts = words[k / 64];

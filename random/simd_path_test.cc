@@ -17,7 +17,7 @@
 #include "random/leva.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
-#include "tests/support/block_singles.h"
+#include "tests/support/block_halves.h"
 #include "tests/support/simd_choice.h"
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -42,9 +42,9 @@ struct Blocks {
 // The judgement of the block, every bitmap of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
-  const std::vector<float> singles = block_singles();
+  const std::vector<std::uint16_t> halves = block_halves();
   leva::Verdicts verdicts[JUDGED_WORDS];
-  leva::judge(singles.data(), N - 1, verdicts);
+  leva::judge(halves.data(), N - 1, verdicts);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     bits.push_back(verdicts[w].passing);
     bits.push_back(verdicts[w].open);
@@ -58,20 +58,20 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
   EXPECT_TRUE(use_simd(path));
   Blocks out;
   init_genrand(seed);
-  // The judgement's singles are the scalar conversions of the uniforms.
-  int singles_wrong = 0;
+  // The judgement's halves are the high 16 bits of the outputs.
+  int halves_wrong = 0;
   for (int i = 0; i < count; ++i) {
     mt19937_state::regenerate();
     mt19937_state::judge_block();
-    const std::vector<float> singles = block_singles();
+    const std::vector<std::uint16_t> halves = block_halves();
     for (int k = 0; k < N + mt19937_state::BLOCK_PADDING; ++k)
-      singles_wrong += singles[k] != static_cast<float>(mt19937_state::block[k]);
+      halves_wrong += halves[k] != high_half_of(mt19937_state::block[k]);
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
     const std::vector<std::uint64_t> bits = judgement();
     out.bits.insert(out.bits.end(), bits.begin(), bits.end());
   }
-  EXPECT_EQ(0, singles_wrong) << simd_name(path);
+  EXPECT_EQ(0, halves_wrong) << simd_name(path);
   return out;
 }
 
