@@ -53,8 +53,8 @@ namespace {
 // so Q - Q2 2U lies in [-2.36 U, 5.64 U] (ERROR, computed below), and the
 // loop's Q in double within 2^-50 of the exact one. SURELY_INNER and
 // SURELY_OUTER are the integers nearest the bounds that keep the loop's Q
-// on the same side; the margin leaves about 1 candidate in 110 open, where
-// the bounds alone leave 1 in 120.
+// on the same side; the margin leaves about 1 candidate in 106 open, where
+// the bounds alone leave 1 in 116.
 struct Interval {
   double low, high;
 };
