@@ -92,7 +92,8 @@ constexpr Interval E_W = {16383 * UNIT + W_SHIFT - W_OFFSET * UNIT,
 // gradient is taken.
 constexpr Interval X_RANGE = {-FORM.x_shift - UNIT, 1 - FORM.x_shift + UNIT};
 constexpr Interval W_RANGE = {W_SHIFT - UNIT, 0.5 + W_SHIFT + UNIT};
-constexpr Interval GRADIENT_X = point(2) * X_RANGE + point(-B_ROUNDED) * W_RANGE;
+constexpr Interval GRADIENT_X =
+    point(2) * X_RANGE + point(-B_ROUNDED) * W_RANGE;
 constexpr Interval GRADIENT_W =
     point(2 * A_ROUNDED) * W_RANGE + point(-B_ROUNDED) * X_RANGE;
 constexpr Interval ERROR =
@@ -160,25 +161,27 @@ typedef HalvesOf<8>::Signed Halves8;
 typedef HalvesOf<16>::Signed Halves16;
 
 // floor(p q / 2^16), lane by lane, through pointers, which a caller
-// compiled for another target may pass where it may not pass a wide
-// vector: portably through 32-bit products, on x86 in one instruction.
+// compiled for another target may pass where it may not pass or return a
+// wide vector: portably through 32-bit products, on x86 in one
+// instruction.
 template <class Signed>
-inline Signed high_product(const Signed* p, const Signed* q) {
+inline void high_product(const Signed* p, const Signed* q, Signed* out) {
   typedef typename HalvesOf<sizeof(Signed) / 2>::Wide Wide;
-  return __builtin_convertvector(
+  *out = __builtin_convertvector(
       (__builtin_convertvector(*p, Wide) * __builtin_convertvector(*q, Wide)) >>
           16,
       Signed);
 }
 #if defined(DRAVEL_X86_LANES)
-inline Halves8 high_product(const Halves8* p, const Halves8* q) {
-  return (Halves8)_mm_mulhi_epi16((__m128i)*p, (__m128i)*q);
+inline void high_product(const Halves8* p, const Halves8* q, Halves8* out) {
+  *out = (Halves8)_mm_mulhi_epi16((__m128i)*p, (__m128i)*q);
 }
 #endif
 #if defined(DRAVEL_AVX2_PATH)
-__attribute__((target("avx2"))) inline Halves16 high_product(
-    const Halves16* p, const Halves16* q) {
-  return (Halves16)_mm256_mulhi_epi16((__m256i)*p, (__m256i)*q);
+__attribute__((target("avx2"))) inline void high_product(const Halves16* p,
+                                                         const Halves16* q,
+                                                         Halves16* out) {
+  *out = (Halves16)_mm256_mulhi_epi16((__m256i)*p, (__m256i)*q);
 }
 #endif
 
@@ -238,15 +241,21 @@ DRAVEL_ALWAYS_INLINE typename HalvesOf<LANES>::Signed fixed_quadratic(
     const std::uint16_t* at) {
   typedef typename HalvesOf<LANES>::Signed Signed;
   typedef typename HalvesOf<LANES>::Unsigned Unsigned;
-  const Signed X =
-      (Signed)(halves_at<Unsigned>(at) >> 1) - static_cast<std::int16_t>(X_OFFSET);
+  const Signed X = (Signed)(halves_at<Unsigned>(at) >> 1) -
+                   static_cast<std::int16_t>(X_OFFSET);
   const Signed s = (Signed)halves_at<Unsigned>(at + 1);
   const Signed m = s ^ (s >> 15);
   const Signed W = static_cast<std::int16_t>(W_OFFSET) - (m >> 1);
-  const Signed a_complement = Signed{} + static_cast<std::int16_t>(A_COMPLEMENT);
+  const Signed a_complement =
+      Signed{} + static_cast<std::int16_t>(A_COMPLEMENT);
   const Signed b = Signed{} + static_cast<std::int16_t>(B_FIXED);
-  const Signed T = W - high_product(&W, &a_complement) - high_product(&X, &b);
-  return high_product(&X, &X) + high_product(&W, &T);
+  Signed complement_w, bx, xx, wt;
+  high_product(&W, &a_complement, &complement_w);
+  high_product(&X, &b, &bx);
+  const Signed T = W - complement_w - bx;
+  high_product(&X, &X, &xx);
+  high_product(&W, &T, &wt);
+  return xx + wt;
 }
 
 // The judgement, as many candidates at a time as two vectors of LANES lanes
@@ -258,10 +267,11 @@ DRAVEL_ALWAYS_INLINE Verdicts judge_in(const std::uint16_t at[], int count) {
   std::uint64_t outer = 0;
 #pragma GCC unroll 8
   for (int b = 0; b < 64; b += 2 * LANES) {
-    const typename HalvesOf<LANES>::Signed Q0 = fixed_quadratic<LANES>(at + b);
-    const typename HalvesOf<LANES>::Signed Q1 = fixed_quadratic<LANES>(at + b + LANES);
-    beyond_inner |= static_cast<std::uint64_t>(bits_above(&Q0, &Q1, SURELY_INNER))
-                    << b;
+    typedef typename HalvesOf<LANES>::Signed Signed;
+    const Signed Q0 = fixed_quadratic<LANES>(at + b);
+    const Signed Q1 = fixed_quadratic<LANES>(at + b + LANES);
+    beyond_inner |=
+        static_cast<std::uint64_t>(bits_above(&Q0, &Q1, SURELY_INNER)) << b;
     outer |= static_cast<std::uint64_t>(bits_above(&Q0, &Q1, SURELY_OUTER))
              << b;
   }

@@ -2,10 +2,10 @@
 // one-seed initialisation, so every seed reproduces the published stream.
 //
 // This file and mt19937.cc own the stream: the current block of outputs
-// (in double precision and its outputs' high halves), the position of the next one, the
-// block's serial and the block's judgement (which of its Leva candidates
-// are accepted). Others read them; only the functions declared here write
-// them, and move_to alone writes the position.
+// (as doubles, and the high half of each), the position of the next one,
+// the block's serial and the block's judgement (which of its Leva
+// candidates are accepted). Others read them; only the functions declared
+// here write them, and move_to alone writes the position.
 //
 // Delivery is inline because the variates draw several uniforms per beta
 // draw: a call into another translation unit per uniform costs more than

@@ -81,10 +81,10 @@ double quadratic_at(int k) {
 }
 
 // A block whose candidates at even positions have Q at a bound plus an offset
-// from 1e-9 to 6e-4 either way, past the judgement's margin: for a divisor u, 0.196 y^2 - 0.25472 x y +
-// x^2 = Q is solved for y, and V is taken from |v| = y - 0.386595 on
-// either side of 0.5, then put on the grid of 2^-32. Every value is a
-// uniform, in [0, 1).
+// from 1e-9 to 6e-4 either way, past the judgement's margin: for a divisor
+// u, 0.196 y^2 - 0.25472 x y + x^2 = Q is solved for y, and V is taken from
+// |v| = y - 0.386595 on either side of 0.5, then put on the grid of 2^-32.
+// Every value is a uniform, in [0, 1).
 void straddle_the_bounds(std::mt19937* engine) {
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   const double bounds[] = {0.27597, 0.27846};

@@ -94,8 +94,9 @@ void expect_same_judgement(const char* what) {
   }
   // And the bitmap is the plain test's verdict on the doubles.
   for (int k = 0; k + 1 < N; ++k)
-    EXPECT_EQ(leva::accepts(mt19937_state::block[k], mt19937_state::block[k + 1]),
-              (mt19937_state::accepted[k / 64] >> (k % 64)) & 1)
+    EXPECT_EQ(
+        leva::accepts(mt19937_state::block[k], mt19937_state::block[k + 1]),
+        (mt19937_state::accepted[k / 64] >> (k % 64)) & 1)
         << "candidate " << k;
 }
 
