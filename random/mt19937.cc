@@ -82,8 +82,17 @@ struct Group4 {
   typedef std::uint16_t AllHalves __attribute__((vector_size(16)));
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
   static DRAVEL_ALWAYS_INLINE Halves high_halves_of(const Words& y) {
+#if defined(DRAVEL_X86_LANES)
+    // SSE2 has no byte shuffle, and GCC moves the halves one by one
+    // through general registers: each shifted down with its sign instead,
+    // which the signed pack keeps exactly.
+    const __m128i high = _mm_srai_epi32((__m128i)y, 16);
+    const AllHalves h = (AllHalves)_mm_packs_epi32(high, high);
+    return __builtin_shufflevector(h, h, 0, 1, 2, 3);
+#else
     const AllHalves h = (AllHalves)y;
     return __builtin_shufflevector(h, h, 1, 3, 5, 7);
+#endif
   }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
