@@ -33,11 +33,11 @@ namespace {
 //   X = (hu >> 1) - X_OFFSET           x = u - x_shift = X U + e_x
 //   m = s ^ (s >> 15), s = hv as int16  m = hv below 2^15, else 2^16 - 1 - hv
 //   W = W_OFFSET - (m >> 1)            w = W U + e_w
-//   T = W - high(W, A_COMPLEMENT) - high(X, B)            a w - b x, in U
+//   T = W - high(W, A_COMPLEMENT) - high(X, B_FIXED)      a w - b x, in U
 //   Q2 = high(X, X) + high(W, T)                          Q, in units 2U
 // where hu and hv are the high halves of u's and V's outputs. The
-// constants are those of the form rounded to 2^-16: a' = 1 -
-// A_COMPLEMENT 2^-16 (a > 1/2 takes no int16 of its own), b' = B 2^-16.
+// constants are those of the form rounded to 2^-16: a' = 1 - A_COMPLEMENT
+// 2^-16 (a > 1/2 takes no int16 of its own), b' = B_FIXED 2^-16.
 //
 // Why the bounds suffice: with u in [j U, (j + 1) U), j = hu >> 1, e_x
 // lies in [-0.373 U, 0.627 U); |V - 1/2| lies in [2^15 - 1 - m, 2^15 - m]

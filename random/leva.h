@@ -91,10 +91,9 @@ struct Verdicts {
 // the V of the candidate before, so the stream narrows each once, where it
 // makes the block (mt19937_state::high_halves). Reads the halves up to the
 // end of the last word and one past it, whatever the count; bits past
-// count - 1 are 0. The verdicts never
-// contradict accepts() on the doubles: a candidate passing and not open is
-// one that it accepts, one not passing is one that it rejects. Every SIMD
-// path judges alike.
+// count - 1 are 0. The verdicts never contradict accepts() on the doubles:
+// a candidate passing and not open is one that it accepts, one not passing
+// is one that it rejects. Every SIMD path judges alike.
 void judge(const std::uint16_t halves[], int count, Verdicts verdicts[]);
 
 }  // namespace leva
