@@ -23,10 +23,6 @@ typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));
 // A lane-wise test's result on double4: all ones where it holds.
 typedef decltype(double4{} < double4{}) mask4;
-// Singles for the block's judgement, as many to a register as the path has.
-typedef float float4 __attribute__((vector_size(16)));
-typedef float float8 __attribute__((vector_size(32)));
-typedef float float16 __attribute__((vector_size(64)));
 #endif
 
 #if DRAVEL_LANES && defined(__SSE2__)
@@ -34,9 +30,8 @@ typedef float float16 __attribute__((vector_size(64)));
 #define DRAVEL_X86_LANES 1
 #endif
 
-// |x|, of one double or float or of each lane.
+// |x|, of one double or of each lane.
 inline double magnitude(double x) { return std::fabs(x); }
-inline float magnitude(float x) { return std::fabs(x); }
 
 // Both or either of two tests, of one candidate or lane by lane.
 inline bool both(bool p, bool q) { return p & q; }
@@ -52,14 +47,6 @@ inline double square_root(double x) { return std::sqrt(x); }
 inline double4 magnitude(double4 x) {
   return (double4)((mask4)x & 0x7fffffffffffffffLL);
 }
-template <class Singles>
-inline Singles magnitude_of_singles(Singles x) {
-  typedef decltype(x < x) Bits;
-  return (Singles)((Bits)x & 0x7fffffff);
-}
-inline float4 magnitude(float4 x) { return magnitude_of_singles(x); }
-inline float8 magnitude(float8 x) { return magnitude_of_singles(x); }
-inline float16 magnitude(float16 x) { return magnitude_of_singles(x); }
 inline mask4 both(mask4 p, mask4 q) { return p & q; }
 inline mask4 either(mask4 p, mask4 q) { return p | q; }
 // The vector conditional, which AVX compiles to one blend.

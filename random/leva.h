@@ -23,7 +23,7 @@ struct Form {
 };
 constexpr Form<double> FORM = {1.7156, 0.5, 0.449871, 0.386595, 0.196, 0.25472};
 constexpr double INNER = 0.27597;
-const double OUTER = 0.27846;
+constexpr double OUTER = 0.27846;
 
 // The candidate's numerator from its second uniform, of one candidate or
 // of each lane.
@@ -34,7 +34,7 @@ inline Real numerator(Real V, const Form<Scalar>& f = FORM) {
 
 // Leva's quadratic form for divisor u and numerator v, as the candidate's
 // test evaluates it. The block's judgement evaluates the same form in
-// single precision, arranged with fewer operations (leva.cc).
+// fixed point, arranged with fewer operations (leva.cc).
 template <class Real, class Scalar>
 inline Real quadratic(Real u, Real v, const Form<Scalar>& f) {
   const Real x = u - f.x_shift;
@@ -84,18 +84,17 @@ struct Verdicts {
   std::uint64_t open;
 };
 
-// The verdicts on candidates 0 to count - 1, for count > 0, from the
-// singles of their uniforms, each rounded to nearest: candidate b is
-// singles[b] with singles[b + 1]. verdicts[w] holds candidates 64 w to
-// 64 w + 63, for each w up to (count - 1) / 64. Every uniform is one
-// candidate's divisor and the V of the candidate before, so the stream
-// converts each once, where it makes the block (mt19937_state::singles).
-// Reads the singles up to the end of the last word and one past it,
-// whatever the count; bits past count - 1 are 0. The verdicts never
-// contradict accepts() on the doubles: a candidate passing and not open is
-// one that it accepts, one not passing is one that it rejects. Every SIMD
-// path judges alike.
-void judge(const float singles[], int count, Verdicts verdicts[]);
+// The verdicts on candidates 0 to count - 1, for count > 0, from the high
+// 16 bits of their uniforms' outputs: candidate b is halves[b] with
+// halves[b + 1]. verdicts[w] holds candidates 64 w to 64 w + 63, for each
+// w up to (count - 1) / 64. Every uniform is one candidate's divisor and
+// the V of the candidate before, so the stream narrows each once, where it
+// makes the block (mt19937_state::high_halves). Reads the halves up to the
+// end of the last word and one past it, whatever the count; bits past
+// count - 1 are 0. The verdicts never contradict accepts() on the doubles:
+// a candidate passing and not open is one that it accepts, one not passing
+// is one that it rejects. Every SIMD path judges alike.
+void judge(const std::uint16_t halves[], int count, Verdicts verdicts[]);
 
 }  // namespace leva
 

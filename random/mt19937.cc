@@ -31,7 +31,7 @@ std::uint32_t block_serial = 0;
 #if !defined(DRAVEL_PLAIN)
 std::uint64_t accepted[JUDGED_WORDS + 1];
 std::uint32_t judged_serial = 0;
-float singles[64 * JUDGED_WORDS + 1];
+std::uint16_t high_halves[64 * JUDGED_WORDS + 1];
 #endif
 
 namespace {
@@ -51,10 +51,9 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 }
 
 #if !defined(DRAVEL_PLAIN)
-// The types of a group of 4, 8 or 16 words: the words, and half of them
-// widened to 64 bits each or as doubles; the two lane moves of the
-// delivery; and whether the delivery converts the singles from the words
-// or from the doubles (deliver_group).
+// The types of a group of 4, 8 or 16 words: the words, half of them
+// widened to 64 bits each or as doubles, and their high halves; and the
+// three lane moves of the delivery.
 //
 // The delivery puts each output y under the high word of 2^20 by
 // interleaving the words with a vector of that word: one instruction per
@@ -69,13 +68,32 @@ inline std::uint32_t twist(std::uint32_t partner, std::uint32_t here,
 // so it may come between them. under_high_word gives half of a group's
 // words, in pair order, each the low word of a 64-bit lane whose high word
 // is that of `high`: the low half of the group (0) or the high half (1), in
-// the block's order.
+// the block's order. high_halves_of gives the high 16 bits of each of the
+// group's words, in pair order, in the block's order: lane 2 i + 1 of the
+// words read as 16-bit lanes, on a little-endian target, is word i's. For
+// 8 words in two moves, one within each 128-bit lane and one of 32-bit
+// lanes across them, which AVX2 does in two instructions, where the
+// compiler makes four of the one-move form.
 struct Group4 {
   typedef std::uint32_t Words __attribute__((vector_size(16)));
   typedef std::uint64_t Wide __attribute__((vector_size(16)));
   typedef double2 Doubles;
-  static constexpr bool singles_from_words() { return false; }
+  typedef std::uint16_t Halves __attribute__((vector_size(8)));
+  typedef std::uint16_t AllHalves __attribute__((vector_size(16)));
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) { return y; }
+  static DRAVEL_ALWAYS_INLINE Halves high_halves_of(const Words& y) {
+#if defined(DRAVEL_X86_LANES)
+    // SSE2 has no byte shuffle, and GCC moves the halves one by one
+    // through general registers: each shifted down with its sign instead,
+    // which the signed pack keeps exactly.
+    const __m128i high = _mm_srai_epi32((__m128i)y, 16);
+    const AllHalves h = (AllHalves)_mm_packs_epi32(high, high);
+    return __builtin_shufflevector(h, h, 0, 1, 2, 3);
+#else
+    const AllHalves h = (AllHalves)y;
+    return __builtin_shufflevector(h, h, 1, 3, 5, 7);
+#endif
+  }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
                                                    int half) {
@@ -88,10 +106,17 @@ struct Group8 {
   typedef std::uint32_t Words __attribute__((vector_size(32)));
   typedef std::uint64_t Wide __attribute__((vector_size(32)));
   typedef double4 Doubles;
-  static constexpr bool singles_from_words() { return false; }
+  typedef std::uint16_t Halves __attribute__((vector_size(16)));
+  typedef std::uint16_t AllHalves __attribute__((vector_size(32)));
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 2, 1, 3);
+  }
+  static DRAVEL_ALWAYS_INLINE Halves high_halves_of(const Words& y) {
+    const AllHalves h = (AllHalves)y;
+    const Words in_lanes = (Words)__builtin_shufflevector(
+        h, h, 1, 3, 5, 7, 1, 3, 5, 7, 9, 11, 13, 15, 9, 11, 13, 15);
+    return (Halves)__builtin_shufflevector(in_lanes, in_lanes, 0, 4, 1, 5);
   }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
@@ -106,10 +131,16 @@ struct Group16 {
   typedef std::uint32_t Words __attribute__((vector_size(64)));
   typedef std::uint64_t Wide __attribute__((vector_size(64)));
   typedef double Doubles __attribute__((vector_size(64)));
-  static constexpr bool singles_from_words() { return true; }
+  typedef std::uint16_t Halves __attribute__((vector_size(32)));
+  typedef std::uint16_t AllHalves __attribute__((vector_size(64)));
   static DRAVEL_ALWAYS_INLINE Words in_pair_order(const Words& y) {
     const Wide pairs = (Wide)y;
     return (Words)__builtin_shufflevector(pairs, pairs, 0, 4, 1, 5, 2, 6, 3, 7);
+  }
+  static DRAVEL_ALWAYS_INLINE Halves high_halves_of(const Words& y) {
+    const AllHalves h = (AllHalves)y;
+    return __builtin_shufflevector(h, h, 1, 3, 9, 11, 17, 19, 25, 27, 5, 7,
+                                   13, 15, 21, 23, 29, 31);
   }
   static DRAVEL_ALWAYS_INLINE Wide under_high_word(const Words& w,
                                                    const Words& high,
@@ -232,44 +263,24 @@ DRAVEL_ALWAYS_INLINE typename Group::Doubles half_to_uniforms(
 }
 
 // Tempers words k to k + W - 1 and stores their outputs times 2^-32, and
-// the same in single precision for the judgement while they are at hand,
-// which spares it a pass over the block. Each single is the uniform
-// rounded to nearest, as the scalar conversion rounds it: either each
-// double converted, or each output converted (rounded to nearest in the
-// same 24 bits) and scaled by 2^-32, which is exact. The second is one
-// instruction for all W outputs where the path converts unsigned words
-// (AVX-512), where the first takes one per half of the group, and a
-// conversion from double to single is among the dearest instructions of
-// the delivery.
+// the high 16 bits of each for the judgement while they are at hand, which
+// spares it a pass over the block. The tempering works lane by lane, so
+// the words are put in pair order where that costs nothing, in the load.
 template <class Group>
 DRAVEL_ALWAYS_INLINE void deliver_group(int k) {
   typedef typename Group::Words Words;
   typedef typename Group::Doubles Doubles;
   const int W = sizeof(Words) / sizeof(std::uint32_t);
-  typedef float Singles __attribute__((vector_size(4 * W)));
-  typedef float HalfSingles __attribute__((vector_size(2 * W)));
-  // The tempering works lane by lane, so the words are put in pair order
-  // where that costs nothing, in the load, unless the singles want them in
-  // the block's order first.
-  Words y = words_at<Words>(k);
-  if constexpr (!Group::singles_from_words()) y = Group::in_pair_order(y);
+  Words y = Group::in_pair_order(words_at<Words>(k));
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
   y ^= y >> 18;
-  if constexpr (Group::singles_from_words()) {
-    const Singles rounded = __builtin_convertvector(y, Singles) * 0x1p-32f;
-    std::memcpy(singles + k, &rounded, sizeof rounded);
-    y = Group::in_pair_order(y);
-  }
+  const typename Group::Halves halves = Group::high_halves_of(y);
+  std::memcpy(high_halves + k, &halves, sizeof halves);
   for (int half = 0; half < 2; ++half) {
     const Doubles uniforms = half_to_uniforms<Group>(y, half);
     std::memcpy(block + k + half * W / 2, &uniforms, sizeof uniforms);
-    if constexpr (!Group::singles_from_words()) {
-      const HalfSingles rounded =
-          __builtin_convertvector(uniforms, HalfSingles);
-      std::memcpy(singles + k + half * W / 2, &rounded, sizeof rounded);
-    }
   }
 }
 
@@ -357,7 +368,7 @@ void regenerate() {
 void judge_block() {
   // N - 1 candidates lie inside the block.
   leva::Verdicts verdicts[JUDGED_WORDS];
-  leva::judge(singles, N - 1, verdicts);
+  leva::judge(high_halves, N - 1, verdicts);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     const int first = 64 * w;
     std::uint64_t bits = verdicts[w].passing;

@@ -2,10 +2,10 @@
 // one-seed initialisation, so every seed reproduces the published stream.
 //
 // This file and mt19937.cc own the stream: the current block of outputs
-// (in double precision and in single), the position of the next one, the
-// block's serial and the block's judgement (which of its Leva candidates
-// are accepted). Others read them; only the functions declared here write
-// them, and move_to alone writes the position.
+// (as doubles, and the high half of each), the position of the next one,
+// the block's serial and the block's judgement (which of its Leva
+// candidates are accepted). Others read them; only the functions declared
+// here write them, and move_to alone writes the position.
 //
 // Delivery is inline because the variates draw several uniforms per beta
 // draw: a call into another translation unit per uniform costs more than
@@ -52,8 +52,8 @@ void regenerate();
 
 // The judgement of the block whose serial is judged_serial, 64 candidates
 // per word: bit p of `accepted` says that Leva's test accepts the candidate
-// of words p and p + 1. The quadratic bounds in single precision
-// (leva::judge) settle all but about 1 candidate in 120; those few are
+// of words p and p + 1. The quadratic bounds in fixed point
+// (leva::judge) settle all but about 1 candidate in 106; those few are
 // settled at once by the exact test, with its logarithm, so a lookup never
 // meets an open candidate. The candidate at N - 1 straddles two blocks and
 // is never marked, nor is any position past it; the word after the last
@@ -62,13 +62,13 @@ const int JUDGED_WORDS = (N + 63) / 64;
 extern std::uint64_t accepted[JUDGED_WORDS + 1];
 extern std::uint32_t judged_serial;
 
-// The current block's uniforms in single precision, each rounded to
-// nearest, which the judgement reads (leva::judge): singles[i] is block[i]
-// as a float, written with it. Those from N on, as many as the judgement
-// of the last word reads, stay 0, as block[N] is.
-extern float singles[64 * JUDGED_WORDS + 1];
+// The high 16 bits of the current block's outputs, which the judgement
+// reads (leva::judge): high_halves[i] is floor(block[i] * 2^16), written
+// with it. Those from N on, as many as the judgement of the last word
+// reads, stay 0, as block[N] is.
+extern std::uint16_t high_halves[64 * JUDGED_WORDS + 1];
 
-// Judges the candidates of the current block from its singles.
+// Judges the candidates of the current block from its high halves.
 void judge_block();
 
 // Judges the current block's candidates unless that is done.

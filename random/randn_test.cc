@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "random/leva.h"
 #include "random/mt19937.h"
-#include "tests/support/block_singles.h"
+#include "tests/support/block_halves.h"
 #include "tests/support/simd_choice.h"
 
 namespace {
@@ -81,19 +81,19 @@ double quadratic_at(int k) {
 }
 
 // A block whose candidates at even positions have Q at a bound plus an offset
-// from 1e-9 to 1e-4 either way: for a divisor u, 0.196 y^2 - 0.25472 x y +
-// x^2 = Q is solved for y, and V is taken from |v| = y - 0.386595 on
-// either side of 0.5, then put on the grid of 2^-32. Every value is a
-// uniform, in [0, 1).
+// from 1e-9 to 6e-4 either way, past the judgement's margin: for a divisor
+// u, 0.196 y^2 - 0.25472 x y + x^2 = Q is solved for y, and V is taken from
+// |v| = y - 0.386595 on either side of 0.5, then put on the grid of 2^-32.
+// Every value is a uniform, in [0, 1).
 void straddle_the_bounds(std::mt19937* engine) {
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
   const double bounds[] = {0.27597, 0.27846};
-  const double offsets[] = {1e-9, 1e-7, 1e-6, 2e-6, 4e-6, 7e-6,
-                            8e-6, 1.5e-5, 3e-5, 1e-4};
+  const double offsets[] = {1e-9,  1e-7,   1e-6,   4e-6,   8e-6, 1.5e-5,
+                            1e-4,  1.5e-4, 2.5e-4, 4e-4,   6e-4};
   double* block = mt19937_state::block;
   for (int k = 0; k < N; ++k) block[k] = grid(uniform(*engine));
   for (int k = 0; k + 1 < N; k += 2) {
-    const int n = static_cast<int>((*engine)() % 40u);
+    const int n = static_cast<int>((*engine)() % 44u);
     const double Q =
         bounds[n % 2] + offsets[n / 4] * ((n / 2) % 2 ? 1.0 : -1.0);
     // A divisor whose V lies in [0, 1), as every uniform does.
@@ -200,9 +200,9 @@ TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
         block[k] = k % 2 == 0 ? 0.0 : 0.5 + (k / 2 - 156) * std::ldexp(1.0, shift - 32);
       block_rewritten();
       mt19937_state::judge_current();
-      const std::vector<float> singles = block_singles();
+      const std::vector<std::uint16_t> halves = block_halves();
       leva::Verdicts words[mt19937_state::JUDGED_WORDS];
-      leva::judge(singles.data(), N - 1, words);
+      leva::judge(halves.data(), N - 1, words);
       for (int w = 0; w < mt19937_state::JUDGED_WORDS; ++w) {
         const leva::Verdicts& verdicts = words[w];
         const std::uint64_t zeros = 0x5555555555555555ull;
@@ -220,9 +220,11 @@ TEST(RandnLookup, ADivisorOfZeroIsNeverSurelyAccepted) {
 
 TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
   std::mt19937 engine(7u);
-  // Candidates within 2^-16 of a bound, the margin's scale, on either side of
-  // either bound.
+  // Candidates within 2^-16 of a bound, on either side of either bound,
+  // and candidates more than 2^-11 from both, beyond the margin (which
+  // reaches less than 3e-4 past either bound), which the bounds must settle.
   int near[2][2] = {{0, 0}, {0, 0}};
+  int far = 0;
   for (int round = 0; round < 40; ++round) {
     straddle_the_bounds(&engine);
     for (int k = 0; k + 1 < N; k += 2) {
@@ -237,9 +239,9 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
     // Whatever the judging settles by the bounds alone lies on that side of
     // the bound as the loop forms Q: a candidate is surely accepted only inside
     // the inner bound, surely rejected only outside the outer one.
-    const std::vector<float> singles = block_singles();
+    const std::vector<std::uint16_t> halves = block_halves();
     leva::Verdicts words[mt19937_state::JUDGED_WORDS];
-    leva::judge(singles.data(), N - 1, words);
+    leva::judge(halves.data(), N - 1, words);
     for (int k = 0; k + 1 < N; ++k) {
       const int first = k / 64 * 64;
       const leva::Verdicts& verdicts = words[k / 64];
@@ -252,6 +254,10 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
       if (!passing) {
         ASSERT_GT(Q, 0.27846) << "candidate " << k;
       }
+      if (Q <= 0.27597 - 0x1p-11 || Q > 0.27846 + 0x1p-11) {
+        ASSERT_FALSE(open) << "candidate " << k << ", Q " << Q;
+        far += k % 2 == 0;
+      }
     }
     for (int p = 0; p < N; ++p)
       ASSERT_EQ(first_accepted(p), mt19937_state::accepted_from(p))
@@ -260,6 +266,7 @@ TEST(RandnLookup, CandidatesJustEitherSideOfABoundGoTheirOwnWay) {
   for (int i = 0; i < 2; ++i)
     for (int side = 0; side < 2; ++side)
       EXPECT_GT(near[i][side], 1000) << "bound " << i << ", side " << side;
+  EXPECT_GT(far, 300);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "random/leva.h"
 #include "random/mt19937.h"
 #include "random/randn.h"
-#include "tests/support/block_singles.h"
+#include "tests/support/block_halves.h"
 #include "tests/support/simd_choice.h"
 
 #if defined(DRAVEL_AVX2_PATH)
@@ -42,9 +42,9 @@ struct Blocks {
 // The judgement of the block, every bitmap of each word in turn.
 std::vector<std::uint64_t> judgement() {
   std::vector<std::uint64_t> bits;
-  const std::vector<float> singles = block_singles();
+  const std::vector<std::uint16_t> halves = block_halves();
   leva::Verdicts verdicts[JUDGED_WORDS];
-  leva::judge(singles.data(), N - 1, verdicts);
+  leva::judge(halves.data(), N - 1, verdicts);
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     bits.push_back(verdicts[w].passing);
     bits.push_back(verdicts[w].open);
@@ -58,20 +58,20 @@ Blocks run_blocks(Simd path, std::uint32_t seed, int count) {
   EXPECT_TRUE(use_simd(path));
   Blocks out;
   init_genrand(seed);
-  // The judgement's singles are the scalar conversions of the uniforms.
-  int singles_wrong = 0;
+  // The judgement's halves are the high 16 bits of the outputs.
+  int halves_wrong = 0;
   for (int i = 0; i < count; ++i) {
     mt19937_state::regenerate();
     mt19937_state::judge_block();
-    const std::vector<float> singles = block_singles();
+    const std::vector<std::uint16_t> halves = block_halves();
     for (int k = 0; k < N + mt19937_state::BLOCK_PADDING; ++k)
-      singles_wrong += singles[k] != static_cast<float>(mt19937_state::block[k]);
+      halves_wrong += halves[k] != high_half_of(mt19937_state::block[k]);
     out.words.insert(out.words.end(), mt19937_state::block,
                      mt19937_state::block + N);
     const std::vector<std::uint64_t> bits = judgement();
     out.bits.insert(out.bits.end(), bits.begin(), bits.end());
   }
-  EXPECT_EQ(0, singles_wrong) << simd_name(path);
+  EXPECT_EQ(0, halves_wrong) << simd_name(path);
   return out;
 }
 
@@ -92,6 +92,12 @@ void expect_same_judgement(const char* what) {
       EXPECT_EQ(baseline[i], wide[i]) << "bitmap word " << i / BITMAPS
                                       << ", " << BITMAP_NAMES[i % BITMAPS];
   }
+  // And the bitmap is the plain test's verdict on the doubles.
+  for (int k = 0; k + 1 < N; ++k)
+    EXPECT_EQ(
+        leva::accepts(mt19937_state::block[k], mt19937_state::block[k + 1]),
+        (mt19937_state::accepted[k / 64] >> (k % 64)) & 1)
+        << "candidate " << k;
 }
 
 class SimdPath : public ::testing::Test {
@@ -130,8 +136,9 @@ TEST_F(SimdPath, BlocksAndBitmapsMatchBitForBit) {
 
 // Blocks no seed is likely to give: a zero divisor (which only the plain
 // test may judge), candidates close to the judging's thresholds, and the
-// extremes 0 and 1 - 2^-32, at every offset within a vector and at the end
-// of the block, where the last vector reaches past the last candidate.
+// extremes 0 and 1 - 2^-32 and the ends of the high halves' range, at
+// every offset within a vector and at the end of the block, where the last
+// vector reaches past the last candidate.
 TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
   std::mt19937 engine(99u);
   double* block = mt19937_state::block;
@@ -139,35 +146,36 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     block[k] = (k % 5 == 2) ? 0.0 : engine() / 4294967296.0;
   expect_same_judgement("zeros among uniforms");
 
-  // Candidates whose Q lies within a few single-precision steps of either
-  // threshold of the judging, 2^-17 outside the band: for a divisor u,
-  // solve 0.196 y^2 - 0.25472 x y + x^2 = threshold for y, take V from
-  // |v| = y - 0.386595 on either side of 0.5, and round V to the grid, a
-  // few times 64 steps of 2^-32 off.
-  const double bounds[] = {0.27597 - 0x1p-17, 0.27846 + 0x1p-17};
+  // Candidates whose Q lies at either edge of the judgement's margin, a
+  // few of its steps of 2^-14 either way: for a divisor u, solve 0.196 y^2
+  // - 0.25472 x y + x^2 = threshold for y, take V from |v| = y - 0.386595
+  // on either side of 0.5, and put u's and V's outputs at a change of the
+  // high halves (a multiple of 2^16) or one below it.
+  const double edges[] = {0.27597 - 0.00016, 0.27846 + 0.00022};
   int i = 0;
   for (int n = 0; i + 1 < N; ++n, i += 2) {
     const double u = 0.15 + 0.7 * (n % 53) / 53.0;
     const double x = u - 0.449871;
-    const double c = bounds[n % 2];
+    const double c = edges[n % 2] + (n % 11 - 5) * 0x1p-14;
     const double disc = 0.25472 * x * 0.25472 * x - 4 * 0.196 * (x * x - c);
     const double y = (0.25472 * x + std::sqrt(disc)) / (2 * 0.196);
     const double v = (y - 0.386595) / 1.7156;
     const double V = (n % 4 < 2) ? 0.5 + v : 0.5 - v;
-    const double jitter = 64.0 * (n % 7 - 3);
-    block[i] = std::floor(u * 4294967296.0) / 4294967296.0;
-    block[i + 1] = (std::floor(V * 4294967296.0) + jitter) / 4294967296.0;
+    const double below = (n / 2) % 3 == 0 ? 1.0 : 0.0;
+    block[i] = (std::round(u * 65536.0) * 65536.0 - below) / 4294967296.0;
+    block[i + 1] =
+        (std::round(V * 65536.0) * 65536.0 - (n % 3 == 0)) / 4294967296.0;
   }
   block[N - 1] = 0.0;
-  // The fixture must really sit at the thresholds, both sides of each.
+  // The fixture must really straddle both edges.
   int below = 0, above = 0;
   for (int k = 0; k + 1 < N; k += 2) {
     const double x = block[k] - 0.449871;
     const double y = std::fabs(1.7156 * (block[k + 1] - 0.5)) + 0.386595;
     const double Q = x * x + y * (0.196 * y - 0.25472 * x);
-    const double c = bounds[(k / 2) % 2];
-    if (Q <= c && Q > c - 1e-7) ++below;
-    if (Q > c && Q < c + 1e-7) ++above;
+    const double c = edges[(k / 2) % 2];
+    if (Q <= c && Q > c - 2e-4) ++below;
+    if (Q > c && Q < c + 2e-4) ++above;
   }
   ASSERT_GT(below, 50);
   ASSERT_GT(above, 50);
@@ -177,6 +185,16 @@ TEST_F(SimdPath, BitmapsMatchOnContrivedBlocks) {
     block[k] = (k % 3 == 0) ? 0.0 : (k % 3 == 1) ? 4294967295.0 / 4294967296.0
                                                  : 0.5;
   expect_same_judgement("extremes");
+
+  // Every pair of outputs at the ends of the high halves' range and on
+  // either side of 2^31, where |V - 1/2| turns, as divisor and as V.
+  const double ends[] = {0.0,         0xffff,      0x10000,     0x7fffffff,
+                         0x80000000u, 0x8000ffffu, 0xffff0000u, 0xffffffffu};
+  for (int k = 0; k + 1 < N; k += 2) {
+    block[k] = ends[k / 2 % 8] / 4294967296.0;
+    block[k + 1] = ends[k / 16 % 8] / 4294967296.0;
+  }
+  expect_same_judgement("ends of the halves");
 }
 
 #if defined(DRAVEL_AVX2_PATH)
