@@ -19,7 +19,7 @@ double prior;
 // Arms of few trials are most of a young experiment's table (every arm
 // starts at 0 of 0), and they have few distinct counts: their constants are
 // worked out once for each pair of counts, trials from 0 to FEW_TRIALS - 1,
-// and copied wherever such an arm needs them.
+// and copied where the arm is kept, pointed to where it is not.
 const std::int32_t FEW_TRIALS = 11;
 BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
 inline std::int32_t few_trials_index(std::int32_t successes,
@@ -29,8 +29,11 @@ inline std::int32_t few_trials_index(std::int32_t successes,
 
 // A span's constants when they are not kept, and what the arms of many
 // trials among them are worked out from: their shapes, in span order, and
-// where in the span each arm is.
+// where in the span each arm is. span_reached points each arm of such a
+// span to its constants: in few_trials for an arm of few trials, which
+// spares the copy, else its slot of span_arms.
 BetaArm span_arms[SPAN_ARMS];
+const BetaArm* span_reached[SPAN_ARMS];
 double many_shapes[2 * SPAN_ARMS];
 std::int32_t many_at[SPAN_ARMS];
 
@@ -50,8 +53,8 @@ std::int32_t span_arms_alike = NOT_ALIKE;
 // whole spans of them, in what the budget leaves; those of any further arm
 // are worked out anew in each round, a span at a time.
 const std::size_t SPAN_BYTES =
-    sizeof span_arms + sizeof many_shapes + sizeof many_at +
-    sizeof span_alike + sizeof span_arms_alike;
+    sizeof span_arms + sizeof span_reached + sizeof many_shapes +
+    sizeof many_at + sizeof span_alike + sizeof span_arms_alike;
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
     (SUPPLY_BYTES - SPAN_BYTES - sizeof few_trials) / sizeof(BetaArm) /
     SPAN_ARMS * SPAN_ARMS);
@@ -109,12 +112,14 @@ void keep_constants(const ArmRow table[], std::int32_t rows,
 // Past the kept arms, anew in every round unless the span's arms are alike
 // and span_arms holds their constants from an earlier span: the arms of
 // many trials all in one call, which takes their square roots and
-// divisions side by side. A span of alike arms fills every slot of
-// span_arms, so that any later span of those arms, a short one too, finds
-// them there.
-const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
-                              std::int32_t count) {
-  if (first < KEPT_ARMS) return kept + first;
+// divisions side by side, and the arms of few trials pointed to their
+// counts' constants; a span of none of those is handed span_arms side by
+// side, as the draws take them fastest. A span of alike arms fills every
+// slot of span_arms, so that any later span of those arms, a short one
+// too, finds them there.
+SpanConstants span_constants(const ArmRow table[], std::int32_t first,
+                             std::int32_t count) {
+  if (first < KEPT_ARMS) return SpanConstants{kept + first, nullptr};
   const std::int32_t alike = span_alike[first / SPAN_ARMS];
   if (alike != NOT_ALIKE) {
     if (alike != span_arms_alike) {
@@ -122,7 +127,7 @@ const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
         span_arms[k] = few_trials[alike];
       span_arms_alike = alike;
     }
-    return span_arms;
+    return SpanConstants{span_arms, nullptr};
   }
   span_arms_alike = NOT_ALIKE;
   const ArmRow* rows = table + first;
@@ -130,13 +135,16 @@ const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
   for (std::int32_t k = 0; k < count; ++k) {
     const ArmRow& row = rows[k];
     if (row.trials < FEW_TRIALS) {
-      row_constants(row, &span_arms[k]);
+      span_reached[k] =
+          &few_trials[few_trials_index(row.successes, row.trials)];
     } else {
       many_shapes[2 * many] = count_shape(row.successes);
       many_shapes[2 * many + 1] = count_shape(row.trials - row.successes);
       many_at[many++] = k;
+      span_reached[k] = &span_arms[k];
     }
   }
   beta_arms(many_shapes, many_at, many, span_arms);
-  return span_arms;
+  if (many == count) return SpanConstants{span_arms, nullptr};
+  return SpanConstants{nullptr, span_reached};
 }
