@@ -22,9 +22,14 @@ double prior;
 // and copied where the arm is kept, pointed to where it is not.
 const std::int32_t FEW_TRIALS = 11;
 BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
+// Where each count of trials starts in few_trials, trials (trials + 1) / 2:
+// a lookup, which takes fewer instructions than the product and its
+// halving for every arm of few trials past the kept ones in every round.
+const std::int8_t FEW_TRIALS_START[FEW_TRIALS] = {0,  1,  3,  6,  10, 15,
+                                                  21, 28, 36, 45, 55};
 inline std::int32_t few_trials_index(std::int32_t successes,
                                      std::int32_t trials) {
-  return trials * (trials + 1) / 2 + successes;
+  return FEW_TRIALS_START[trials] + successes;
 }
 
 // A span's constants when they are not kept, and what the arms of many
