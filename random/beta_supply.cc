@@ -146,10 +146,12 @@ SpanConstants span_constants(const ArmRow table[], std::int32_t first,
       many_shapes[2 * many] = count_shape(row.successes);
       many_shapes[2 * many + 1] = count_shape(row.trials - row.successes);
       many_at[many++] = k;
-      span_reached[k] = &span_arms[k];
     }
   }
   beta_arms(many_shapes, many_at, many, span_arms);
   if (many == count) return SpanConstants{span_arms, nullptr};
+  // Only now, so that a span of many trials each stores no pointers.
+  for (std::int32_t i = 0; i < many; ++i)
+    span_reached[many_at[i]] = &span_arms[many_at[i]];
   return SpanConstants{nullptr, span_reached};
 }
