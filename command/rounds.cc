@@ -51,7 +51,11 @@ void run_rounds(const ArmRow table[], std::int32_t row_count,
     for (std::int32_t first = 0; first < row_count; first += SPAN_ARMS) {
       const std::int32_t count =
           row_count - first < SPAN_ARMS ? row_count - first : SPAN_ARMS;
-      beta_run(span_constants(table, first, count), count, draws);
+      const SpanConstants span = span_constants(table, first, count);
+      if (span.arms != nullptr)
+        beta_run(span.arms, count, draws);
+      else
+        beta_run(span.reached, count, draws);
       keep_the_lead(first, count, &best, &best_value);
     }
     if (best != -1) ++wins[best];

@@ -561,6 +561,16 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   step->on_course = true;
 }
 
+// An arm of a run, wherever its constants are: side by side in the run's
+// array, or each through its pointer. run_in_lanes is written once over
+// both. Always inlined: as a plain inline function it changes how the
+// compiler lays out the side-by-side run, which then takes more
+// instructions.
+DRAVEL_ALWAYS_INLINE const BetaArm& arm_at(const BetaArm* arm) { return *arm; }
+DRAVEL_ALWAYS_INLINE const BetaArm& arm_at(const BetaArm* const* arm) {
+  return **arm;
+}
+
 // The run two arms at a time where both draws take the common course, one
 // at a time otherwise; either way in order, from the same stream.
 //
@@ -571,13 +581,13 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
 // path that the arithmetic waits on. That is safe because a course depends
 // on the block's judgement alone, never on the arithmetic of an earlier
 // draw.
-template <class LaneOps>
-DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
-                                       std::int32_t count, double draws[]) {
+template <class LaneOps, class Arm>
+DRAVEL_ALWAYS_INLINE void run_in_lanes(const Arm arms[], std::int32_t count,
+                                       double draws[]) {
   // The next arm to draw and where its draw goes, moved on together: that
   // takes fewer instructions per step than an index into both.
-  const BetaArm* arm = arms;
-  const BetaArm* const end = arms + count;
+  const Arm* arm = arms;
+  const Arm* const end = arms + count;
   double* draw = draws;
   // This step's courses and the next step's, found while this one
   // computes; the two trade places instead of being copied.
@@ -586,27 +596,30 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   TwoCourses* ahead = &found[1];
   bool ahead_known = false;
   while (end - arm > 1) {
-    const ShapeLanes shapes = shape_lanes<LaneOps>(arm[0], arm[1]);
+    const ShapeLanes shapes =
+        shape_lanes<LaneOps>(arm_at(arm), arm_at(arm + 1));
     if (ahead_known) {
       TwoCourses* const next = ahead;
       ahead = courses;
       courses = next;
     } else {
-      courses_from_here(arm[0], arm[1], 2, courses);
+      courses_from_here(arm_at(arm), arm_at(arm + 1), 2, courses);
     }
     ahead_known = courses->known == 2 && end - arm > 3;
     if (ahead_known)
-      two_courses(arm[2], arm[3], 2, courses->second.next, ahead);
+      two_courses(arm_at(arm + 2), arm_at(arm + 3), 2, courses->second.next,
+                  ahead);
     // Both of draw[0] and draw[1] are written; a draw not made is written
     // again by the next step.
     Step step;
-    draw_two_along<LaneOps>(arm[0], arm[1], shapes, *courses, draw, &step);
+    draw_two_along<LaneOps>(arm_at(arm), arm_at(arm + 1), shapes, *courses,
+                            draw, &step);
     // Else the stream stands elsewhere than the guess.
     if (step.drawn != 2 || !step.on_course) ahead_known = false;
     // No course: the draw one gamma after the other. (None made on a
     // course: the step's first draw starts again, in the lanes.)
     if (step.drawn == 0 && courses->known == 0) {
-      *draw = draw_one(*arm);
+      *draw = draw_one(arm_at(arm));
       arm += 1;
       draw += 1;
       continue;
@@ -616,13 +629,14 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
   }
   if (arm != end) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const ShapeLanes shapes = shape_lanes<LaneOps>(*arm, *arm);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(arm_at(arm), arm_at(arm));
     TwoCourses last;
-    courses_from_here(*arm, *arm, 1, &last);
+    courses_from_here(arm_at(arm), arm_at(arm), 1, &last);
     double two_draws[2];
     Step step;
-    draw_two_along<LaneOps>(*arm, *arm, shapes, last, two_draws, &step);
-    *draw = step.drawn == 1 ? two_draws[0] : draw_one(*arm);
+    draw_two_along<LaneOps>(arm_at(arm), arm_at(arm), shapes, last, two_draws,
+                            &step);
+    *draw = step.drawn == 1 ? two_draws[0] : draw_one(arm_at(arm));
   }
 }
 
@@ -630,7 +644,8 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const BetaArm arms[],
 // The same run compiled for AVX2: the same operations, in VEX encoding,
 // which needs fewer instructions (three operands, constants broadcast from
 // memory). No fused multiply-add: that is another target, never enabled.
-__attribute__((target("avx2"))) void run_in_lanes_avx2(const BetaArm arms[],
+template <class Arm>
+__attribute__((target("avx2"))) void run_in_lanes_avx2(const Arm arms[],
                                                        std::int32_t count,
                                                        double draws[]) {
   run_in_lanes<Avx2LaneOps>(arms, count, draws);
@@ -639,7 +654,11 @@ __attribute__((target("avx2"))) void run_in_lanes_avx2(const BetaArm arms[],
 
 }  // namespace
 
-void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
+namespace {
+
+// beta_run over either form of the arms, on the path this CPU takes.
+template <class Arm>
+void run_on_path(const Arm arms[], std::int32_t count, double draws[]) {
 #if defined(DRAVEL_AVX2_PATH)
   if (simd_path::avx2) {
     run_in_lanes_avx2(arms, count, draws);
@@ -647,4 +666,15 @@ void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
   }
 #endif
   run_in_lanes<PortableLaneOps>(arms, count, draws);
+}
+
+}  // namespace
+
+void beta_run(const BetaArm arms[], std::int32_t count, double draws[]) {
+  run_on_path(arms, count, draws);
+}
+
+void beta_run(const BetaArm* const arms[], std::int32_t count,
+              double draws[]) {
+  run_on_path(arms, count, draws);
 }

@@ -62,4 +62,11 @@ void beta_arms(const double shapes[], const std::int32_t at[],
 // same uniforms, leaving the stream where it leaves it.
 void beta_run(const BetaArm arms[], std::int32_t count, double draws[]);
 
+// The same run over the arms that arms[j] points to, draws[j] that of
+// *arms[j]: for constants that are not side by side, and that need not be
+// copied to be (arms of few trials, past those whose constants are kept,
+// point into the constants worked out once for their counts).
+void beta_run(const BetaArm* const arms[], std::int32_t count,
+              double draws[]);
+
 #endif

@@ -19,18 +19,26 @@ double prior;
 // Arms of few trials are most of a young experiment's table (every arm
 // starts at 0 of 0), and they have few distinct counts: their constants are
 // worked out once for each pair of counts, trials from 0 to FEW_TRIALS - 1,
-// and copied wherever such an arm needs them.
+// and copied where the arm is kept, pointed to where it is not.
 const std::int32_t FEW_TRIALS = 11;
 BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
+// Where each count of trials starts in few_trials, trials (trials + 1) / 2:
+// a lookup, which takes fewer instructions than the product and its
+// halving for every arm of few trials past the kept ones in every round.
+const std::int8_t FEW_TRIALS_START[FEW_TRIALS] = {0,  1,  3,  6,  10, 15,
+                                                  21, 28, 36, 45, 55};
 inline std::int32_t few_trials_index(std::int32_t successes,
                                      std::int32_t trials) {
-  return trials * (trials + 1) / 2 + successes;
+  return FEW_TRIALS_START[trials] + successes;
 }
 
 // A span's constants when they are not kept, and what the arms of many
 // trials among them are worked out from: their shapes, in span order, and
-// where in the span each arm is.
+// where in the span each arm is. span_reached points each arm of such a
+// span to its constants: in few_trials for an arm of few trials, which
+// spares the copy, else its slot of span_arms.
 BetaArm span_arms[SPAN_ARMS];
+const BetaArm* span_reached[SPAN_ARMS];
 double many_shapes[2 * SPAN_ARMS];
 std::int32_t many_at[SPAN_ARMS];
 
@@ -50,8 +58,8 @@ std::int32_t span_arms_alike = NOT_ALIKE;
 // whole spans of them, in what the budget leaves; those of any further arm
 // are worked out anew in each round, a span at a time.
 const std::size_t SPAN_BYTES =
-    sizeof span_arms + sizeof many_shapes + sizeof many_at +
-    sizeof span_alike + sizeof span_arms_alike;
+    sizeof span_arms + sizeof span_reached + sizeof many_shapes +
+    sizeof many_at + sizeof span_alike + sizeof span_arms_alike;
 const std::int32_t KEPT_ARMS = static_cast<std::int32_t>(
     (SUPPLY_BYTES - SPAN_BYTES - sizeof few_trials) / sizeof(BetaArm) /
     SPAN_ARMS * SPAN_ARMS);
@@ -109,12 +117,14 @@ void keep_constants(const ArmRow table[], std::int32_t rows,
 // Past the kept arms, anew in every round unless the span's arms are alike
 // and span_arms holds their constants from an earlier span: the arms of
 // many trials all in one call, which takes their square roots and
-// divisions side by side. A span of alike arms fills every slot of
-// span_arms, so that any later span of those arms, a short one too, finds
-// them there.
-const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
-                              std::int32_t count) {
-  if (first < KEPT_ARMS) return kept + first;
+// divisions side by side, and the arms of few trials pointed to their
+// counts' constants; a span of none of those is handed span_arms side by
+// side, as the draws take them fastest. A span of alike arms fills every
+// slot of span_arms, so that any later span of those arms, a short one
+// too, finds them there.
+SpanConstants span_constants(const ArmRow table[], std::int32_t first,
+                             std::int32_t count) {
+  if (first < KEPT_ARMS) return SpanConstants{kept + first, nullptr};
   const std::int32_t alike = span_alike[first / SPAN_ARMS];
   if (alike != NOT_ALIKE) {
     if (alike != span_arms_alike) {
@@ -122,7 +132,7 @@ const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
         span_arms[k] = few_trials[alike];
       span_arms_alike = alike;
     }
-    return span_arms;
+    return SpanConstants{span_arms, nullptr};
   }
   span_arms_alike = NOT_ALIKE;
   const ArmRow* rows = table + first;
@@ -130,7 +140,8 @@ const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
   for (std::int32_t k = 0; k < count; ++k) {
     const ArmRow& row = rows[k];
     if (row.trials < FEW_TRIALS) {
-      row_constants(row, &span_arms[k]);
+      span_reached[k] =
+          &few_trials[few_trials_index(row.successes, row.trials)];
     } else {
       many_shapes[2 * many] = count_shape(row.successes);
       many_shapes[2 * many + 1] = count_shape(row.trials - row.successes);
@@ -138,5 +149,9 @@ const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
     }
   }
   beta_arms(many_shapes, many_at, many, span_arms);
-  return span_arms;
+  if (many == count) return SpanConstants{span_arms, nullptr};
+  // Only now, so that a span of many trials each stores no pointers.
+  for (std::int32_t i = 0; i < many; ++i)
+    span_reached[many_at[i]] = &span_arms[many_at[i]];
+  return SpanConstants{nullptr, span_reached};
 }

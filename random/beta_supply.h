@@ -22,10 +22,20 @@ const std::int32_t SPAN_ARMS = 256;
 // > 0. Called before the first span_constants of a table.
 void keep_constants(const ArmRow table[], std::int32_t rows, double prior);
 
+// Where a span's constants are, in one of two forms, as beta_run takes
+// either: side by side, arm k's at arms[k] and `reached` null (the kept
+// arms, a span of alike arms, and one of many trials each), or arm k's at
+// *reached[k] and `arms` null (any other span: an arm of few trials points
+// to the constants of its counts, which it need not copy).
+struct SpanConstants {
+  const BetaArm* arms;
+  const BetaArm* const* reached;
+};
+
 // The constants of rows first to first + count - 1 of the table given to
 // keep_constants, for first a multiple of SPAN_ARMS and 0 < count <=
 // SPAN_ARMS. Valid until the next call.
-const BetaArm* span_constants(const ArmRow table[], std::int32_t first,
-                              std::int32_t count);
+SpanConstants span_constants(const ArmRow table[], std::int32_t first,
+                             std::int32_t count);
 
 #endif

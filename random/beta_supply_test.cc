@@ -96,13 +96,18 @@ void expect_spans_of(ArmRow (*row)(std::int32_t)) {
         for (std::int32_t first = 0; first < rows; first += SPAN_ARMS) {
           const std::int32_t count =
               rows - first < SPAN_ARMS ? rows - first : SPAN_ARMS;
-          const BetaArm* arms = span_constants(table, first, count);
+          const SpanConstants span = span_constants(table, first, count);
+          // One form or the other, never both.
+          ASSERT_TRUE((span.arms == nullptr) != (span.reached == nullptr))
+              << "span at row " << first;
           for (std::int32_t k = 0; k < count; ++k) {
             const ArmRow& row = table[first + k];
             BetaArm want;
             beta_arm(row.successes + 0.5, row.trials - row.successes + 0.5,
                      &want);
-            ASSERT_TRUE(same_arm(arms[k], want))
+            const BetaArm& got =
+                span.arms != nullptr ? span.arms[k] : *span.reached[k];
+            ASSERT_TRUE(same_arm(got, want))
                 << "row " << first + k << ": " << row.successes << " of "
                 << row.trials;
           }

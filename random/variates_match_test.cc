@@ -145,18 +145,33 @@ TEST(VariatesMatchReference, BetaFnOverTableShapes) {
   EXPECT_GT(ref.paths.gamma_log_reject, 0);
 }
 
-// A run of arms drawn by beta_run, held to reference_beta arm by arm and
-// then to the reference's place in the stream; fails the test and returns
-// false at the first difference.
-bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
-                const char* call, long index) {
+// The two forms in which beta_run takes a run's arms: side by side, or
+// each through its pointer.
+enum class RunForm { SIDE_BY_SIDE, REACHED };
+const RunForm EVERY_RUN_FORM[] = {RunForm::SIDE_BY_SIDE, RunForm::REACHED};
+
+// A run of arms drawn by beta_run in the given form, held to
+// reference_beta arm by arm and then to the reference's place in the
+// stream; fails the test and returns false at the first difference. The
+// reached form's arms lie in reverse order, so that no arm's constants are
+// where the side-by-side form would find them.
+bool run_agrees(const double shapes[][2], int count, RunForm form,
+                ReferenceStream* ref, const char* call, long index) {
   // Zeroed, though only the first `count` are read: GCC cannot see that
   // beta_run reads no further.
   BetaArm arms[MOST_IN_RUN] = {};
+  const BetaArm* reached[MOST_IN_RUN] = {};
   double draws[MOST_IN_RUN];
-  for (int k = 0; k < count; ++k)
-    beta_arm(shapes[k][0], shapes[k][1], &arms[k]);
-  beta_run(arms, count, draws);
+  for (int k = 0; k < count; ++k) {
+    BetaArm* arm = form == RunForm::REACHED ? &arms[MOST_IN_RUN - 1 - k]
+                                            : &arms[k];
+    beta_arm(shapes[k][0], shapes[k][1], arm);
+    reached[k] = arm;
+  }
+  if (form == RunForm::REACHED)
+    beta_run(reached, count, draws);
+  else
+    beta_run(arms, count, draws);
   for (int k = 0; k < count; ++k) {
     const double want = reference_beta(ref, shapes[k][0], shapes[k][1]);
     if (!same_bits(draws[k], want)) {
@@ -170,8 +185,9 @@ bool run_agrees(const double shapes[][2], int count, ReferenceStream* ref,
 }
 
 // Runs of 1 to MOST_IN_RUN arms, their shapes mixed as a table mixes them,
-// on every path this CPU has: each run's draws are the plain draws in
-// order, and the stream stands where the plain draws leave it. Odd and
+// on every path this CPU has and in either form: each run's draws are the
+// plain draws in order, and the stream stands where the plain draws leave
+// it. Odd and
 // even runs, and the extra output after each, move the four lanes and the
 // look-ahead across the ends of bitmap words and blocks.
 TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
@@ -185,22 +201,25 @@ TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
   for (Simd path : EVERY_SIMD) {
     if (!use_simd(path)) continue;
     SCOPED_TRACE(simd_name(path));
-    ReferenceStream ref;
-    seed_both(&ref, 777u);
-    long arms_drawn = 0;
-    for (long i = 0; arms_drawn < CALLS / 4; ++i) {
-      const int count = 1 + static_cast<int>(i % MOST_IN_RUN);
-      double shapes[MOST_IN_RUN][2];
-      for (int k = 0; k < count; ++k) {
-        shapes[k][0] = pairs[(i + 3 * k) % n_rows][0];
-        shapes[k][1] = pairs[(i + 3 * k) % n_rows][1];
+    for (RunForm form : EVERY_RUN_FORM) {
+      SCOPED_TRACE(form == RunForm::REACHED ? "reached" : "side by side");
+      ReferenceStream ref;
+      seed_both(&ref, 777u);
+      long arms_drawn = 0;
+      for (long i = 0; arms_drawn < CALLS / 4; ++i) {
+        const int count = 1 + static_cast<int>(i % MOST_IN_RUN);
+        double shapes[MOST_IN_RUN][2];
+        for (int k = 0; k < count; ++k) {
+          shapes[k][0] = pairs[(i + 3 * k) % n_rows][0];
+          shapes[k][1] = pairs[(i + 3 * k) % n_rows][1];
+        }
+        if (!run_agrees(shapes, count, form, &ref, "beta_run", i)) return;
+        arms_drawn += count;
       }
-      if (!run_agrees(shapes, count, &ref, "beta_run", i)) return;
-      arms_drawn += count;
+      EXPECT_GT(ref.paths.gamma_boosted, 0);
+      EXPECT_GT(ref.paths.gamma_log_reject, 0);
+      EXPECT_GT(ref.paths.gamma_dropped_normal, 0);
     }
-    EXPECT_GT(ref.paths.gamma_boosted, 0);
-    EXPECT_GT(ref.paths.gamma_log_reject, 0);
-    EXPECT_GT(ref.paths.gamma_dropped_normal, 0);
   }
   use_program_simd();
 }
@@ -304,7 +323,7 @@ TEST(VariatesMatchReference, ManyArmsAreEachArm) {
 // variates_test.cc). Each routine is started at several offsets before it,
 // so that the zero falls on u, on V, on an acceptance uniform and on a
 // boost uniform in turn; beta_run's runs of boosted arms put it on the
-// boost uniform of each of the four lanes.
+// boost uniform of each of the four lanes, in either form of the run.
 TEST(VariatesMatchReference, AroundAZeroOutput) {
   const struct {
     std::uint32_t seed;
@@ -315,7 +334,7 @@ TEST(VariatesMatchReference, AroundAZeroOutput) {
   // of an odd run alone.
   const double boosted_run[][2] = {{0.5, 0.5}, {0.5, 1.5}, {1.5, 0.5},
                                    {0.5, 0.5}, {20.5, 0.5}, {0.5, 20.5}};
-  const int routines = 7 + 5;
+  const int routines = 7 + 2 * 5;
   ReferenceStream ref;
   long long zero_u = 0, boost_zero = 0;
   for (Simd path : EVERY_SIMD) {
@@ -347,9 +366,12 @@ TEST(VariatesMatchReference, AroundAZeroOutput) {
               ok = agree(betaFn(a, b), reference_beta(&ref, a, b), &ref,
                          "betaFn", call);
             } else {
-              // Runs of 1 to 5 arms from a different first arm each time.
-              const int count = routine - 6;
-              ok = run_agrees(boosted_run + (call % 2), count, &ref,
+              // Runs of 1 to 5 arms from a different first arm each time,
+              // side by side, then reached.
+              const int count = (routine - 7) % 5 + 1;
+              const RunForm form = routine < 7 + 5 ? RunForm::SIDE_BY_SIDE
+                                                   : RunForm::REACHED;
+              ok = run_agrees(boosted_run + (call % 2), count, form, &ref,
                               "beta_run", call);
             }
             if (!ok) {
