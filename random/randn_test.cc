@@ -1,8 +1,8 @@
 // The block's lookup of accepted Leva candidates against the test of one
 // candidate at a time, on blocks crowded with candidates between the two
 // quadratic bounds, whose fate only the exact test settles, and with
-// candidates just either side of the bounds, where the judging in single
-// precision must leave the candidate open.
+// candidates just either side of the bounds, where the judging in fixed
+// point must leave the candidate open.
 #include "random/randn.h"
 
 #include <algorithm>
