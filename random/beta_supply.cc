@@ -25,8 +25,15 @@ BetaArm few_trials[FEW_TRIALS * (FEW_TRIALS + 1) / 2];
 // Where each count of trials starts in few_trials, trials (trials + 1) / 2:
 // a lookup, which takes fewer instructions than the product and its
 // halving for every arm of few trials past the kept ones in every round.
-const std::int8_t FEW_TRIALS_START[FEW_TRIALS] = {0,  1,  3,  6,  10, 15,
-                                                  21, 28, 36, 45, 55};
+constexpr std::int8_t FEW_TRIALS_START[FEW_TRIALS] = {0,  1,  3,  6,  10, 15,
+                                                      21, 28, 36, 45, 55};
+constexpr bool starts_are_triangular() {
+  for (std::int32_t trials = 0; trials < FEW_TRIALS; ++trials)
+    if (FEW_TRIALS_START[trials] != trials * (trials + 1) / 2) return false;
+  return true;
+}
+static_assert(starts_are_triangular(),
+              "each count of trials starts where the counts before it end");
 inline std::int32_t few_trials_index(std::int32_t successes,
                                      std::int32_t trials) {
   return FEW_TRIALS_START[trials] + successes;
