@@ -629,14 +629,14 @@ DRAVEL_ALWAYS_INLINE void run_in_lanes(const Arm arms[], std::int32_t count,
   }
   if (arm != end) {
     // The last arm alone: its draw in lanes 0 and 1, repeated in 2 and 3.
-    const ShapeLanes shapes = shape_lanes<LaneOps>(arm_at(arm), arm_at(arm));
+    const BetaArm& only = arm_at(arm);
+    const ShapeLanes shapes = shape_lanes<LaneOps>(only, only);
     TwoCourses last;
-    courses_from_here(arm_at(arm), arm_at(arm), 1, &last);
+    courses_from_here(only, only, 1, &last);
     double two_draws[2];
     Step step;
-    draw_two_along<LaneOps>(arm_at(arm), arm_at(arm), shapes, last, two_draws,
-                            &step);
-    *draw = step.drawn == 1 ? two_draws[0] : draw_one(arm_at(arm));
+    draw_two_along<LaneOps>(only, only, shapes, last, two_draws, &step);
+    *draw = step.drawn == 1 ? two_draws[0] : draw_one(only);
   }
 }
 

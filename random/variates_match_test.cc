@@ -187,9 +187,8 @@ bool run_agrees(const double shapes[][2], int count, RunForm form,
 // Runs of 1 to MOST_IN_RUN arms, their shapes mixed as a table mixes them,
 // on every path this CPU has and in either form: each run's draws are the
 // plain draws in order, and the stream stands where the plain draws leave
-// it. Odd and
-// even runs, and the extra output after each, move the four lanes and the
-// look-ahead across the ends of bitmap words and blocks.
+// it. Odd and even runs, and the extra output after each, move the four
+// lanes and the look-ahead across the ends of bitmap words and blocks.
 TEST(VariatesMatchReference, BetaRunDrawsThePlainDrawsInOrder) {
   // Shapes from counts, as a table gives them, and two pairs whose boost
   // is by the library's pow.
