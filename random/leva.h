@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "random/compiler.h"
 #include "random/lanes.h"
+#include "random/leva_log_bound.h"
 
 namespace leva {
 
@@ -62,16 +64,22 @@ inline bool accepts(double u, double V) {
 }
 
 // accepts() of a candidate that the judgement left open, with no branch on
-// its fate: nearly every open candidate lies between the bounds, where
-// the logarithm decides, and which way it goes is a coin toss that a
-// branch would miss half the time. So the logarithm is taken whatever Q
-// says, and the outcomes are combined as accepts() orders them; u = 0
-// gives a NaN that the first term overrides.
+// its fate: nearly every open candidate lies between the bounds, where the
+// exact test decides, and which way it goes is a coin toss that a branch
+// would miss half the time. So the exact test is taken whatever Q says,
+// and the outcomes are combined as accepts() orders them; u = 0, whose
+// test means nothing, is dropped by the first term. The exact test is
+// settled by bounds on the logarithm (leva_log_bound.h), the logarithm
+// itself taken only where they leave it open, about once in 7,000 open
+// candidates: a branch that is nearly never taken.
 inline bool accepts_open(double u, double V) {
   const double v = numerator(V);
   const double Q = quadratic(u, v, FORM);
-  const bool by_log = exact_test_accepts(u, v);
-  return (u != 0.0) & ((Q <= INNER) | (!(Q > OUTER) & by_log));
+  const ExactTestBounds bounds = exact_test_bounds(u, v);
+  bool by_test = bounds.surely_accepts;
+  if (DRAVEL_UNLIKELY(!bounds.surely_accepts & !bounds.surely_rejects))
+    by_test = exact_test_accepts(u, v);
+  return (u != 0.0) & ((Q <= INNER) | (!(Q > OUTER) & by_test));
 }
 
 // What the quadratic bounds say of up to 64 candidates: bit b of
