@@ -50,9 +50,11 @@
 #ifndef DRAVEL_RANDOM_LEVA_LOG_BOUND_H
 #define DRAVEL_RANDOM_LEVA_LOG_BOUND_H
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "random/compiler.h"
+#include "random/lanes.h"
 
 namespace leva {
 
@@ -78,35 +80,56 @@ constexpr double RHO = RHO_SERIES + SLACK;
 // ln 2, the nearest double.
 constexpr double LN2 = 0x1.62e42fefa39efp-1;
 
+// The bits of a double, or of each lane of a double4, and back.
+inline std::uint64_t bits_of(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+inline double real_of(std::uint64_t bits) {
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+#if DRAVEL_LANES
+typedef std::uint64_t bits4 __attribute__((vector_size(32)));
+inline bits4 bits_of(double4 x) { return (bits4)x; }
+inline double4 real_of(bits4 bits) { return (double4)bits; }
+#endif
+
 // What the bounds say of the exact test: each true only if the test
-// surely goes that way; neither says nothing.
+// surely goes that way; neither says nothing. A lane mask each for
+// double4.
+template <class Mask>
 struct ExactTestBounds {
-  bool surely_accepts;
-  bool surely_rejects;
+  Mask surely_accepts;
+  Mask surely_rejects;
 };
 
 // The bounds on exact_test_accepts(u, v) (leva.h) for u a multiple of
-// 2^-32 in [0, 1).
-inline ExactTestBounds exact_test_bounds(double u, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &u, sizeof bits);
-  const std::uint64_t carried =
-      bits + (static_cast<std::uint64_t>((1u << 20) - SPLIT) << 32);
-  const int k = static_cast<int>(carried >> 52) - 1023;
-  const std::uint64_t m_bits = (carried & 0x000fffffffffffffull) +
-                               (static_cast<std::uint64_t>(HALF_HIGH) << 32);
-  double m;
-  std::memcpy(&m, &m_bits, sizeof m);
-  const double s = (m - 1.0) / (m + 1.0);
-  const double s2 = s * s;
-  const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0)));
-  const double kd = static_cast<double>(k);
-  const double log_u_near = series + kd * LN2;
-  const double band = RHO * std::fabs(s) - kd * SLACK;
-  const double c = -4.0 * u * u;
-  const double vv = v * v;
-  ExactTestBounds bounds;
-  bounds.surely_accepts = !(vv > c * (log_u_near + band));
+// 2^-32 in [0, 1). Real is double, or double4 for four candidates at once.
+// k is had as a double without a conversion: the exponent field e of the
+// carried word, put under the bits of 2^52, is the double 2^52 + e, and
+// less 2^52 + 1023 it is e - 1023 exactly.
+template <class Real>
+DRAVEL_ALWAYS_INLINE auto exact_test_bounds(Real u, Real v)
+    -> ExactTestBounds<decltype(u < u)> {
+  const auto carried =
+      bits_of(u) + (static_cast<std::uint64_t>((1u << 20) - SPLIT) << 32);
+  const Real k =
+      real_of((carried >> 52) | 0x4330000000000000ull) - (0x1p52 + 1023.0);
+  const Real m = real_of((carried & 0x000fffffffffffffull) +
+                         (static_cast<std::uint64_t>(HALF_HIGH) << 32));
+  const Real s = (m - 1.0) / (m + 1.0);
+  const Real s2 = s * s;
+  const Real series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0)));
+  const Real log_u_near = series + k * LN2;
+  const Real band = RHO * magnitude(s) - k * SLACK;
+  const Real c = -4.0 * u * u;
+  const Real vv = v * v;
+  ExactTestBounds<decltype(u < u)> bounds;
+  // Neither side is a NaN, so <= is !(>), the test's own comparison.
+  bounds.surely_accepts = vv <= c * (log_u_near + band);
   bounds.surely_rejects = vv > c * (log_u_near - band);
   return bounds;
 }

@@ -9,6 +9,7 @@
 // ranges, where the series' argument is 0 or largest.
 #include "random/leva_log_bound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "gtest/gtest.h"
 #include "random/leva.h"
 #include "random/mt19937.h"
+#include "random/simd_path.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ struct Tally {
 };
 
 ::testing::AssertionResult bounds_hold(double u, double v, Tally* tally) {
-  const leva::ExactTestBounds bounds = leva::exact_test_bounds(u, v);
+  const leva::ExactTestBounds<bool> bounds = leva::exact_test_bounds(u, v);
   const bool exact = leva::exact_test_accepts(u, v);
   ++tally->tried;
   if (bounds.surely_accepts && bounds.surely_rejects)
@@ -68,9 +70,10 @@ struct Tally {
 // the reduction's two ranges of m (the split in the high word's fraction),
 // in every binade; then a spread of uniforms.
 std::vector<double> divisors() {
-  std::vector<double> u = {uniform(1), uniform(2), uniform(3),
-                           uniform(0xffffffffu), uniform(0xfffffffeu),
-                           uniform(0x80000001u), uniform(0x7fffffffu)};
+  std::vector<double> u = {uniform(1),           uniform(2),
+                           uniform(3),           uniform(0xffffffffu),
+                           uniform(0xfffffffeu), uniform(0x80000001u),
+                           uniform(0x7fffffffu)};
   for (int e = 1; e <= 32; ++e) {
     const std::uint32_t power = static_cast<std::uint32_t>(1ull << (32 - e));
     for (std::int64_t step = -2; step <= 2; ++step) {
@@ -125,14 +128,28 @@ TEST(LevaLogBound, NeverDecidesPastTheBoundaryInV) {
     // Not a matter of correctness but of use: a few parts in 10^5 from
     // the boundary, the bounds decide.
     const double v = double_of(lo);
-    const leva::ExactTestBounds inside =
+    const leva::ExactTestBounds<bool> inside =
         leva::exact_test_bounds(u, v * (1 - 2e-5));
-    const leva::ExactTestBounds outside =
+    const leva::ExactTestBounds<bool> outside =
         leva::exact_test_bounds(u, v * (1 + 2e-5));
     settled_near += inside.surely_accepts && outside.surely_rejects;
   }
   EXPECT_GT(boundaries, 3000);
   EXPECT_EQ(settled_near, boundaries);
+}
+
+// The largest V in [1/2, 1), as its output, whose v the exact test
+// accepts for divisor u, by bisection; false if it accepts every V there.
+bool last_accepted_V(double u, std::uint32_t* last) {
+  std::uint32_t lo = 0x80000000u, hi = 0xffffffffu;
+  if (leva::exact_test_accepts(u, leva::numerator(uniform(hi)))) return false;
+  while (hi - lo > 1) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    (leva::exact_test_accepts(u, leva::numerator(uniform(mid))) ? lo : hi) =
+        mid;
+  }
+  *last = lo;
+  return true;
 }
 
 // The same on the grid of second uniforms, as the numerator forms v.
@@ -141,14 +158,8 @@ TEST(LevaLogBound, NeverDecidesPastTheBoundaryInTheSecondUniform) {
   long boundaries = 0;
   for (double u : divisors()) {
     SCOPED_TRACE(u);
-    // V in [1/2, 1): the largest whose v the exact test accepts.
-    std::uint32_t lo = 0x80000000u, hi = 0xffffffffu;
-    if (leva::exact_test_accepts(u, leva::numerator(uniform(hi)))) continue;
-    while (hi - lo > 1) {
-      const std::uint32_t mid = lo + (hi - lo) / 2;
-      (leva::exact_test_accepts(u, leva::numerator(uniform(mid))) ? lo : hi) =
-          mid;
-    }
+    std::uint32_t lo;
+    if (!last_accepted_V(u, &lo)) continue;
     ++boundaries;
     for (std::int64_t step = -16; step <= 16; ++step) {
       const std::int64_t at = static_cast<std::int64_t>(lo) + step;
@@ -156,7 +167,8 @@ TEST(LevaLogBound, NeverDecidesPastTheBoundaryInTheSecondUniform) {
       const double V = uniform(static_cast<std::uint32_t>(at));
       ASSERT_TRUE(bounds_hold(u, leva::numerator(V), &tally)) << "V = " << V;
       // Its mirror below 1/2, as far as the grid has one.
-      const double mirror = uniform(0xffffffffu - static_cast<std::uint32_t>(at));
+      const double mirror =
+          uniform(0xffffffffu - static_cast<std::uint32_t>(at));
       ASSERT_TRUE(bounds_hold(u, leva::numerator(mirror), &tally))
           << "V = " << mirror;
       ASSERT_EQ(leva::accepts(u, V), leva::accepts_open(u, V)) << "V = " << V;
@@ -165,6 +177,75 @@ TEST(LevaLogBound, NeverDecidesPastTheBoundaryInTheSecondUniform) {
     }
   }
   EXPECT_GT(boundaries, 2000);
+}
+
+struct Candidate {
+  double u, V;
+};
+
+// The candidates just either side of the exact test's boundary in V, for
+// each divisor, where the bounds leave the test to the logarithm.
+std::vector<Candidate> boundary_candidates() {
+  std::vector<Candidate> candidates;
+  for (double u : divisors()) {
+    std::uint32_t lo;
+    if (!last_accepted_V(u, &lo)) continue;
+    for (std::uint32_t step = 0; step < 4 && lo + step >= lo; ++step)
+      candidates.push_back({u, uniform(lo + step)});
+  }
+  return candidates;
+}
+
+// The lanes' verdicts on four candidates, as lane bits, compiled for the
+// baseline and for AVX2, as the block's settling is.
+DRAVEL_ALWAYS_INLINE int lane_verdicts(const Candidate four[4]) {
+  const double4 u = {four[0].u, four[1].u, four[2].u, four[3].u};
+  const double4 V = {four[0].V, four[1].V, four[2].V, four[3].V};
+  return lane_bits(leva::accepts_open(u, V));
+}
+int lane_verdicts_baseline(const Candidate four[4]) {
+  return lane_verdicts(four);
+}
+#if defined(DRAVEL_AVX2_PATH)
+__attribute__((target("avx2"))) int lane_verdicts_avx2(
+    const Candidate four[4]) {
+  return lane_verdicts(four);
+}
+#endif
+
+// In the lanes, each candidate's verdict is accepts() on it, whatever the
+// other lanes hold: candidates at the boundary, which take the logarithm,
+// shuffled among candidates of real blocks and divisors of 0.
+TEST(LevaLogBound, EachLaneIsItsCandidatesVerdict) {
+  std::vector<Candidate> candidates = boundary_candidates();
+  const std::size_t at_boundary = candidates.size();
+  init_genrand(424242u);
+  for (std::size_t i = 0; i < at_boundary; ++i) {
+    const double u = i % 50 == 0 ? 0.0 : genrand_real2();
+    candidates.push_back({u, genrand_real2()});
+  }
+  std::mt19937 engine(11u);
+  std::shuffle(candidates.begin(), candidates.end(), engine);
+  ASSERT_GT(at_boundary, 8000u);
+  long with_log = 0;
+  for (std::size_t first = 0; first + 4 <= candidates.size(); first += 4) {
+    const Candidate* four = &candidates[first];
+    int expected = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      expected |= leva::accepts(four[lane].u, four[lane].V) << lane;
+      const leva::ExactTestBounds<bool> bounds =
+          leva::exact_test_bounds(four[lane].u, leva::numerator(four[lane].V));
+      with_log += !bounds.surely_accepts && !bounds.surely_rejects;
+    }
+    ASSERT_EQ(expected, lane_verdicts_baseline(four)) << "group " << first;
+#if defined(DRAVEL_AVX2_PATH)
+    if (simd_path::avx2_available()) {
+      ASSERT_EQ(expected, lane_verdicts_avx2(four)) << "group " << first;
+    }
+#endif
+  }
+  // Most candidates at the boundary need the logarithm.
+  EXPECT_GT(with_log, static_cast<long>(at_boundary / 2));
 }
 
 // The candidates of real blocks that the judgement leaves open, and every
@@ -183,8 +264,8 @@ TEST(LevaLogBound, AgreesWithTheTestOnRealBlocks) {
       for (int k = 0; k + 1 < N; ++k) {
         const double u = block[k], V = block[k + 1];
         const bool is_open = (words[k / 64].open >> (k % 64)) & 1;
-        ASSERT_TRUE(
-            bounds_hold(u, leva::numerator(V), is_open ? &open_tally : &all_tally))
+        ASSERT_TRUE(bounds_hold(u, leva::numerator(V),
+                                is_open ? &open_tally : &all_tally))
             << "seed " << seed << ", block " << round << ", candidate " << k;
         if (is_open) {
           ++open;
@@ -203,8 +284,8 @@ TEST(LevaLogBound, AgreesWithTheTestOnRealBlocks) {
 // u = 0 has no logarithm; its bounds are finite and mean nothing, and
 // accepts_open drops the candidate whatever V is.
 TEST(LevaLogBound, ADivisorOfZeroIsDropped) {
-  for (std::uint32_t V : {0u, 1u, 0x7fffffffu, 0x80000000u, 0x80000001u,
-                          0xffffffffu}) {
+  for (std::uint32_t V :
+       {0u, 1u, 0x7fffffffu, 0x80000000u, 0x80000001u, 0xffffffffu}) {
     EXPECT_FALSE(leva::accepts_open(0.0, uniform(V))) << V;
     EXPECT_FALSE(leva::accepts(0.0, uniform(V))) << V;
   }

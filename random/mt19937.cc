@@ -365,21 +365,82 @@ void regenerate() {
 }
 
 #if !defined(DRAVEL_PLAIN)
+namespace {
+
+// The candidates that the judgement left open, settled four at a time in
+// the lanes of a double4 by accepts_open (a lane's verdict is accepts() on
+// its candidate): about 6 to a block, too few to a word for a vector of
+// their own, so their places are gathered first. How many a word holds,
+// fewer than one on average, is a toss, which a loop over them would
+// mispredict about once a word; so each word's first OPEN_PER_WORD places
+// are written whatever their number (the rest, about 1 word in 45, in a
+// loop) and the count moved on by as many as there are, and the rejected
+// lanes are cleared without a branch. Lanes past the last take candidate
+// 0: accepts_open gives any candidate its verdict, so they leave its bit
+// as it should be. Written once, compiled for each path, like the
+// judgement.
+const int OPEN_PER_WORD = 2;
+
+DRAVEL_ALWAYS_INLINE void settle_open(const leva::Verdicts verdicts[]) {
+  // Room for the places written past the count: those of the last word,
+  // and the last group's lanes.
+  int at[N + 3];
+  int count = 0;
+  for (int w = 0; w < JUDGED_WORDS; ++w) {
+    accepted[w] = verdicts[w].passing;
+    std::uint64_t open = verdicts[w].open;
+    const int here = __builtin_popcountll(open);
+    // Bit 63 stands in past the last place; what it writes lies past the
+    // count.
+    for (int j = 0; j < OPEN_PER_WORD; ++j) {
+      at[count + j] = 64 * w + lowest_bit(open | (1ull << 63));
+      open &= open - 1;
+    }
+    for (int j = OPEN_PER_WORD; DRAVEL_UNLIKELY(open != 0); ++j) {
+      at[count + j] = 64 * w + lowest_bit(open);
+      open &= open - 1;
+    }
+    count += here;
+  }
+  for (int j = 0; j < 3; ++j) at[count + j] = 0;
+  for (int first = 0; first < count; first += 4) {
+    const int* here = at + first;
+    const double4 u = {block[here[0]], block[here[1]], block[here[2]],
+                       block[here[3]]};
+    const double4 V = {block[here[0] + 1], block[here[1] + 1],
+                       block[here[2] + 1], block[here[3] + 1]};
+    const int rejected = ~lane_bits(leva::accepts_open(u, V));
+    for (int lane = 0; lane < 4; ++lane) {
+      const unsigned p = static_cast<unsigned>(here[lane]);
+      accepted[p / 64] &=
+          ~(static_cast<std::uint64_t>((rejected >> lane) & 1) << (p % 64));
+    }
+  }
+}
+
+void settle_open_baseline(const leva::Verdicts verdicts[]) {
+  settle_open(verdicts);
+}
+
+#if defined(DRAVEL_AVX2_PATH)
+__attribute__((target("avx2"))) void settle_open_avx2(
+    const leva::Verdicts verdicts[]) {
+  settle_open(verdicts);
+}
+#endif
+
+}  // namespace
+
 void judge_block() {
   // N - 1 candidates lie inside the block.
   leva::Verdicts verdicts[JUDGED_WORDS];
   leva::judge(high_halves, N - 1, verdicts);
-  for (int w = 0; w < JUDGED_WORDS; ++w) {
-    const int first = 64 * w;
-    std::uint64_t bits = verdicts[w].passing;
-    for (std::uint64_t open = verdicts[w].open; open != 0; open &= open - 1) {
-      const int b = lowest_bit(open);
-      const bool accepted =
-          leva::accepts_open(block[first + b], block[first + b + 1]);
-      bits &= ~(static_cast<std::uint64_t>(!accepted) << b);
-    }
-    accepted[w] = bits;
-  }
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2)
+    settle_open_avx2(verdicts);
+  else
+#endif
+    settle_open_baseline(verdicts);
   judged_serial = block_serial;
 }
 #endif
