@@ -72,14 +72,17 @@ inline bool exact_test_where_open(double u, double v, bool decided,
   return decided ? by_bounds : exact_test_accepts(u, v);
 }
 #if DRAVEL_LANES
-inline bool every_lane(mask4 p) { return lane_bits(p) == 15; }
+template <class Mask>
+inline bool every_lane(const Mask& p) {
+  return lane_bits(p) == (1 << (sizeof(Mask) / 8)) - 1;
+}
 // By reference, which a caller compiled for another target may pass where
 // it may not pass a wide vector.
-inline mask4 exact_test_where_open(const double4& u, const double4& v,
-                                   const mask4& decided,
-                                   const mask4& by_bounds) {
-  mask4 verdicts = by_bounds;
-  for (int lane = 0; lane < 4; ++lane)
+template <class Reals, class Mask>
+inline Mask exact_test_where_open(const Reals& u, const Reals& v,
+                                  const Mask& decided, const Mask& by_bounds) {
+  Mask verdicts = by_bounds;
+  for (unsigned lane = 0; lane < sizeof(Mask) / 8; ++lane)
     if (!decided[lane]) verdicts[lane] = -exact_test_accepts(u[lane], v[lane]);
   return verdicts;
 }
@@ -94,8 +97,8 @@ inline mask4 exact_test_where_open(const double4& u, const double4& v,
 // first term. The exact test is settled by bounds on the logarithm
 // (leva_log_bound.h), the logarithm itself taken only where they leave it
 // open, about once in 7,000 open candidates: a branch that is nearly never
-// taken. Real is double, or double4 for four candidates at once, each
-// lane's verdict that of accepts() on its candidate.
+// taken. Real is double, or double4 or double2 for four or two candidates
+// at once, each lane's verdict that of accepts() on its candidate.
 template <class Real>
 DRAVEL_ALWAYS_INLINE auto accepts_open(Real u, Real V) -> decltype(u < u) {
   const Real v = numerator(V);

@@ -80,7 +80,8 @@ constexpr double RHO = RHO_SERIES + SLACK;
 // ln 2, the nearest double.
 constexpr double LN2 = 0x1.62e42fefa39efp-1;
 
-// The bits of a double, or of each lane of a double4, and back.
+// The bits of a double, or of each lane of a double4 or double2, and
+// back.
 inline std::uint64_t bits_of(double x) {
   std::uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
@@ -93,13 +94,16 @@ inline double real_of(std::uint64_t bits) {
 }
 #if DRAVEL_LANES
 typedef std::uint64_t bits4 __attribute__((vector_size(32)));
+typedef std::uint64_t bits2 __attribute__((vector_size(16)));
 inline bits4 bits_of(double4 x) { return (bits4)x; }
 inline double4 real_of(bits4 bits) { return (double4)bits; }
+inline bits2 bits_of(double2 x) { return (bits2)x; }
+inline double2 real_of(bits2 bits) { return (double2)bits; }
 #endif
 
 // What the bounds say of the exact test: each true only if the test
 // surely goes that way; neither says nothing. A lane mask each for
-// double4.
+// double4 or double2.
 template <class Mask>
 struct ExactTestBounds {
   Mask surely_accepts;
@@ -107,7 +111,8 @@ struct ExactTestBounds {
 };
 
 // The bounds on exact_test_accepts(u, v) (leva.h) for u a multiple of
-// 2^-32 in [0, 1). Real is double, or double4 for four candidates at once.
+// 2^-32 in [0, 1). Real is double, or double4 or double2 for four or two
+// candidates at once.
 // k is had as a double without a conversion: the exponent field e of the
 // carried word, put under the bits of 2^52, is the double 2^52 + e, and
 // less 2^52 + 1023 it is e - 1023 exactly.

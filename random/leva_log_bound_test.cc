@@ -196,22 +196,36 @@ std::vector<Candidate> boundary_candidates() {
   return candidates;
 }
 
-// The lanes' verdicts on four candidates, as lane bits, compiled for the
-// baseline and for AVX2, as the block's settling is.
+// The lanes' verdicts on four candidates, as lane bits, in a double2 twice
+// on the baseline and in a double4 on AVX2, as the block's settling takes
+// them.
+template <class Real>
 DRAVEL_ALWAYS_INLINE int lane_verdicts(const Candidate four[4]) {
-  const double4 u = {four[0].u, four[1].u, four[2].u, four[3].u};
-  const double4 V = {four[0].V, four[1].V, four[2].V, four[3].V};
-  return lane_bits(leva::accepts_open(u, V));
+  const int LANES = sizeof(Real) / sizeof(double);
+  int bits = 0;
+  for (int part = 0; part < 4; part += LANES) {
+    Real u = {}, V = {};
+    for (int lane = 0; lane < LANES; ++lane) {
+      u[lane] = four[part + lane].u;
+      V[lane] = four[part + lane].V;
+    }
+    bits |= lane_bits(leva::accepts_open(u, V)) << part;
+  }
+  return bits;
 }
 int lane_verdicts_baseline(const Candidate four[4]) {
-  return lane_verdicts(four);
+  return lane_verdicts<double2>(four);
 }
 #if defined(DRAVEL_AVX2_PATH)
 __attribute__((target("avx2"))) int lane_verdicts_avx2(
     const Candidate four[4]) {
-  return lane_verdicts(four);
+  return lane_verdicts<double4>(four);
 }
 #endif
+// The double4 forms on the baseline too, as another path could take them.
+int lane_verdicts_in_halves(const Candidate four[4]) {
+  return lane_verdicts<double4>(four);
+}
 
 // In the lanes, each candidate's verdict is accepts() on it, whatever the
 // other lanes hold: candidates at the boundary, which take the logarithm,
@@ -238,6 +252,7 @@ TEST(LevaLogBound, EachLaneIsItsCandidatesVerdict) {
       with_log += !bounds.surely_accepts && !bounds.surely_rejects;
     }
     ASSERT_EQ(expected, lane_verdicts_baseline(four)) << "group " << first;
+    ASSERT_EQ(expected, lane_verdicts_in_halves(four)) << "group " << first;
 #if defined(DRAVEL_AVX2_PATH)
     if (simd_path::avx2_available()) {
       ASSERT_EQ(expected, lane_verdicts_avx2(four)) << "group " << first;

@@ -367,65 +367,71 @@ void regenerate() {
 #if !defined(DRAVEL_PLAIN)
 namespace {
 
-// The candidates that the judgement left open, settled four at a time in
-// the lanes of a double4 by accepts_open (a lane's verdict is accepts() on
-// its candidate): about 6 to a block, too few to a word for a vector of
-// their own, so their places are gathered first. How many a word holds,
-// fewer than one on average, is a toss, which a loop over them would
-// mispredict about once a word; so each word's first OPEN_PER_WORD places
-// are written whatever their number (the rest, about 1 word in 45, in a
-// loop) and the count moved on by as many as there are, and the rejected
-// lanes are cleared without a branch. Lanes past the last take candidate
-// 0: accepts_open gives any candidate its verdict, so they leave its bit
-// as it should be. Written once, compiled for each path, like the
-// judgement.
+// The candidates that the judgement left open, settled four at a time by
+// accepts_open (a lane's verdict is accepts() on its candidate), in the
+// lanes of a double4 on AVX2 and of two double2 on the baseline, where
+// SSE2 would lower a double4's tests lane by lane, with branches: about 6
+// candidates to a block, too few to a word for a vector of their own, so
+// their places are gathered first. How many a word holds, fewer than one
+// on average, is a toss, which a loop over them would mispredict about
+// once a word; so each word's first OPEN_PER_WORD places are written
+// whatever their number (the rest, about 1 word in 45, in a loop) and the
+// count moved on by as many as there are, and the rejected lanes are
+// cleared without a branch. Lanes past the last take candidate 0:
+// accepts_open gives any candidate its verdict, so they leave its bit as
+// it should be. Written once over the lanes' type, compiled for each path,
+// like the judgement.
 const int OPEN_PER_WORD = 2;
+const int GROUP = 4;
 
+template <class Real>
 DRAVEL_ALWAYS_INLINE void settle_open(const leva::Verdicts verdicts[]) {
+  const int LANES = sizeof(Real) / sizeof(double);
   // Room for the places written past the count: those of the last word,
   // and the last group's lanes.
-  int at[N + 3];
+  int at[N + GROUP - 1];
   int count = 0;
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     accepted[w] = verdicts[w].passing;
     std::uint64_t open = verdicts[w].open;
-    const int here = __builtin_popcountll(open);
     // Bit 63 stands in past the last place; what it writes lies past the
     // count.
     for (int j = 0; j < OPEN_PER_WORD; ++j) {
-      at[count + j] = 64 * w + lowest_bit(open | (1ull << 63));
+      at[count] = 64 * w + lowest_bit(open | (1ull << 63));
+      count += open != 0;
       open &= open - 1;
     }
-    for (int j = OPEN_PER_WORD; DRAVEL_UNLIKELY(open != 0); ++j) {
-      at[count + j] = 64 * w + lowest_bit(open);
-      open &= open - 1;
-    }
-    count += here;
+    for (; DRAVEL_UNLIKELY(open != 0); open &= open - 1)
+      at[count++] = 64 * w + lowest_bit(open);
   }
-  for (int j = 0; j < 3; ++j) at[count + j] = 0;
-  for (int first = 0; first < count; first += 4) {
+  for (int j = 0; j < GROUP - 1; ++j) at[count + j] = 0;
+  for (int first = 0; first < count; first += GROUP) {
     const int* here = at + first;
-    const double4 u = {block[here[0]], block[here[1]], block[here[2]],
-                       block[here[3]]};
-    const double4 V = {block[here[0] + 1], block[here[1] + 1],
-                       block[here[2] + 1], block[here[3] + 1]};
-    const int rejected = ~lane_bits(leva::accepts_open(u, V));
-    for (int lane = 0; lane < 4; ++lane) {
+    int accepted_lanes = 0;
+    for (int part = 0; part < GROUP; part += LANES) {
+      Real u = {}, V = {};
+      for (int lane = 0; lane < LANES; ++lane) {
+        u[lane] = block[here[part + lane]];
+        V[lane] = block[here[part + lane] + 1];
+      }
+      accepted_lanes |= lane_bits(leva::accepts_open(u, V)) << part;
+    }
+    for (int lane = 0; lane < GROUP; ++lane) {
       const unsigned p = static_cast<unsigned>(here[lane]);
-      accepted[p / 64] &=
-          ~(static_cast<std::uint64_t>((rejected >> lane) & 1) << (p % 64));
+      const std::uint64_t rejected = ~accepted_lanes >> lane & 1;
+      accepted[p / 64] &= ~(rejected << (p % 64));
     }
   }
 }
 
 void settle_open_baseline(const leva::Verdicts verdicts[]) {
-  settle_open(verdicts);
+  settle_open<double2>(verdicts);
 }
 
 #if defined(DRAVEL_AVX2_PATH)
 __attribute__((target("avx2"))) void settle_open_avx2(
     const leva::Verdicts verdicts[]) {
-  settle_open(verdicts);
+  settle_open<double4>(verdicts);
 }
 #endif
 
