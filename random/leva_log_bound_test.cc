@@ -196,9 +196,8 @@ std::vector<Candidate> boundary_candidates() {
   return candidates;
 }
 
-// The lanes' verdicts on four candidates, as lane bits, in a double2 twice
-// on the baseline and in a double4 on AVX2, as the block's settling takes
-// them.
+// The lanes' verdicts on four candidates, as lane bits, in double2 on the
+// baseline and in double4 on AVX2, as the block's settling takes them.
 template <class Real>
 DRAVEL_ALWAYS_INLINE int lane_verdicts(const Candidate four[4]) {
   const int LANES = sizeof(Real) / sizeof(double);

@@ -367,11 +367,12 @@ void regenerate() {
 #if !defined(DRAVEL_PLAIN)
 namespace {
 
-// The candidates that the judgement left open, settled four at a time by
-// accepts_open (a lane's verdict is accepts() on its candidate), in the
-// lanes of a double4 on AVX2 and of two double2 on the baseline, where
-// SSE2 would lower a double4's tests lane by lane, with branches: about 6
-// candidates to a block, too few to a word for a vector of their own, so
+// The candidates that the judgement left open, settled by accepts_open
+// (a lane's verdict is accepts() on its candidate) as many at a time as
+// the lanes' type holds: four in a double4 on AVX2, two in a double2 on
+// the baseline, where SSE2 would take a double4's tests lane by lane, with
+// branches, and where fewer lanes are left idle past the last candidate.
+// About 6 to a block, too few to a word for a vector of their own, so
 // their places are gathered first. How many a word holds, fewer than one
 // on average, is a toss, which a loop over them would mispredict about
 // once a word; so each word's first OPEN_PER_WORD places are written
@@ -382,14 +383,13 @@ namespace {
 // it should be. Written once over the lanes' type, compiled for each path,
 // like the judgement.
 const int OPEN_PER_WORD = 2;
-const int GROUP = 4;
 
 template <class Real>
 DRAVEL_ALWAYS_INLINE void settle_open(const leva::Verdicts verdicts[]) {
   const int LANES = sizeof(Real) / sizeof(double);
   // Room for the places written past the count: those of the last word,
-  // and the last group's lanes.
-  int at[N + GROUP - 1];
+  // and the last lanes.
+  int at[N + LANES - 1];
   int count = 0;
   for (int w = 0; w < JUDGED_WORDS; ++w) {
     accepted[w] = verdicts[w].passing;
@@ -404,19 +404,16 @@ DRAVEL_ALWAYS_INLINE void settle_open(const leva::Verdicts verdicts[]) {
     for (; DRAVEL_UNLIKELY(open != 0); open &= open - 1)
       at[count++] = 64 * w + lowest_bit(open);
   }
-  for (int j = 0; j < GROUP - 1; ++j) at[count + j] = 0;
-  for (int first = 0; first < count; first += GROUP) {
+  for (int lane = 0; lane < LANES - 1; ++lane) at[count + lane] = 0;
+  for (int first = 0; first < count; first += LANES) {
     const int* here = at + first;
-    int accepted_lanes = 0;
-    for (int part = 0; part < GROUP; part += LANES) {
-      Real u = {}, V = {};
-      for (int lane = 0; lane < LANES; ++lane) {
-        u[lane] = block[here[part + lane]];
-        V[lane] = block[here[part + lane] + 1];
-      }
-      accepted_lanes |= lane_bits(leva::accepts_open(u, V)) << part;
+    Real u = {}, V = {};
+    for (int lane = 0; lane < LANES; ++lane) {
+      u[lane] = block[here[lane]];
+      V[lane] = block[here[lane] + 1];
     }
-    for (int lane = 0; lane < GROUP; ++lane) {
+    const int accepted_lanes = lane_bits(leva::accepts_open(u, V));
+    for (int lane = 0; lane < LANES; ++lane) {
       const unsigned p = static_cast<unsigned>(here[lane]);
       const std::uint64_t rejected = ~accepted_lanes >> lane & 1;
       accepted[p / 64] &= ~(rejected << (p % 64));
