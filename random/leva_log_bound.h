@@ -22,26 +22,26 @@
 //   is at most 2 |s|^7 / (7 (1 - s^2)) <= RHO_SERIES |s|, since
 //   |s| <= S_MOST (checked below), whatever the sign of s.
 // - Rounding, ε = 2^-53 a rounding's relative error. s is off by at most
-//   2.01 ε |s| (m + 1 and the quotient rounded); the series'
-//   derivative is below 2.07, so the series at the computed s is off by
-//   4.2 ε |s|, and its evaluation, every sum adding terms of one sign, by
-//   at most 8 ε of its value, below 2.08 |s|. k ln 2 with ln 2 rounded, and
-//   its product, are off by at most 1.2 ε |k|; their sum L by ε of
-//   |ln u| <= 2.08 |s| + 0.7 |k|. So |L - ln u| <= RHO_SERIES |s| +
-//   25 ε |s| + 2 ε |k|.
-// - The platform's log is assumed within 2^-42 of ln u, relatively
-//   (glibc's is within one unit in the last place, 2^-52): off by at most
-//   2^-42 (2.08 |s| + 0.7 |k|). So log(u) lies within RHO_SERIES |s| +
-//   2^-40 (|s| + |k|) of L.
+//   2.01 ε |s| (m + 1 and the quotient rounded); the series' derivative is
+//   below 2.07, so the series at the computed s is off by 4.2 ε |s|, and its
+//   evaluation, every sum adding terms of one sign, by at most 8 ε of its
+//   value (the rounded 2/3 and 2/5 included), below 2.08 |s|. k is exact;
+//   k ln 2 with ln 2 rounded, and its product, are off by at most 1.2 ε |k|;
+//   their sum L by ε of |ln u| <= 2.08 |s| + 0.7 |k|. So |L - ln u| <=
+//   RHO_SERIES |s| + 25 ε |s| + 2 ε |k|.
+// - The platform's log is assumed within 2^-42 of ln u, relatively (glibc's
+//   is within one unit in the last place, 2^-52): off by at most
+//   2^-42 (2.08 |s| + 0.7 |k|). So log(u) lies within
+//   RHO_SERIES |s| + 2^-40 (|s| + |k|) of L.
 // - The band, RHO |s| + SLACK |k| with RHO = RHO_SERIES + SLACK and
-//   SLACK = 2^-36, rounded twice and then added to L or taken from it,
-//   each once more rounded (at most 2^-51 (|s| + |k|)), still holds more
-//   than that: L_above >= log(u) >= L_below.
+//   SLACK = 2^-36, rounded twice and then added to L or taken from it, each
+//   once more rounded (at most 2^-51 (|s| + |k|)), still holds more than
+//   that: L + band >= log(u) >= L - band, as rounded.
 // - The verdicts are then taken by the test's own expression, with
-//   c = -4.0 * u * u rounded as the test rounds it: c <= 0, so c x falls
-//   as x grows, and a rounded product never rises when the exact one
-//   falls. So c L_above, rounded, is at most the test's right-hand side
-//   and c L_below, rounded, at least: v * v at most the first is surely
+//   c = -4.0 * u * u rounded as the test rounds it: c <= 0, so c x falls as
+//   x grows, and a rounded product never rises when the exact one falls. So
+//   c (L + band), rounded, is at most the test's right-hand side and
+//   c (L - band), rounded, at least: v * v at most the first is surely
 //   accepted, v * v above the second surely rejected. (Needs
 //   -ffp-contract=off, as the build sets, so that both are rounded alike.)
 // - u = 0 has no logarithm: its word makes k = -1023 and m = 1, finite
