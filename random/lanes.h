@@ -21,8 +21,9 @@
 #define DRAVEL_LANES 1
 typedef double double2 __attribute__((vector_size(16)));
 typedef double double4 __attribute__((vector_size(32)));
-// A lane-wise test's result on double4: all ones where it holds.
+// A lane-wise test's result on double4 or double2: all ones where it holds.
 typedef decltype(double4{} < double4{}) mask4;
+typedef decltype(double2{} < double2{}) mask2;
 #endif
 
 #if DRAVEL_LANES && defined(__SSE2__)
@@ -63,6 +64,22 @@ inline double4 square_root(double4 x) {
 #else
   return double4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]),
                  std::sqrt(x[3])};
+#endif
+}
+
+// The same on double2, which SSE2 and NEON hold in one register: GCC
+// takes some of a double4's tests on SSE2 lane by lane, with branches,
+// where a double2's are one instruction.
+inline double2 magnitude(double2 x) {
+  return (double2)((mask2)x & 0x7fffffffffffffffLL);
+}
+inline mask2 both(mask2 p, mask2 q) { return p & q; }
+inline mask2 either(mask2 p, mask2 q) { return p | q; }
+inline int lane_bits(mask2 m) {
+#if DRAVEL_X86_LANES
+  return _mm_movemask_pd((__m128d)m);
+#else
+  return static_cast<int>((m[0] & 1) | (m[1] & 2));
 #endif
 }
 

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "random/compiler.h"
 #include "random/lanes.h"
+#include "random/leva_log_bound.h"
 
 namespace leva {
 
@@ -61,17 +63,52 @@ inline bool accepts(double u, double V) {
   return exact_test_accepts(u, v);
 }
 
+// Whether a test holds for the one candidate, or in every lane.
+inline bool every_lane(bool p) { return p; }
+// The exact test's verdict where `decided` says the bounds left it open,
+// `by_bounds` elsewhere; of the one candidate, or lane by lane.
+inline bool exact_test_where_open(double u, double v, bool decided,
+                                  bool by_bounds) {
+  return decided ? by_bounds : exact_test_accepts(u, v);
+}
+#if DRAVEL_LANES
+template <class Mask>
+inline bool every_lane(const Mask& p) {
+  return lane_bits(p) == (1 << (sizeof(Mask) / 8)) - 1;
+}
+// By reference, which a caller compiled for another target may pass where
+// it may not pass a wide vector.
+template <class Reals, class Mask>
+inline Mask exact_test_where_open(const Reals& u, const Reals& v,
+                                  const Mask& decided, const Mask& by_bounds) {
+  Mask verdicts = by_bounds;
+  for (unsigned lane = 0; lane < sizeof(Mask) / 8; ++lane)
+    if (!decided[lane]) verdicts[lane] = -exact_test_accepts(u[lane], v[lane]);
+  return verdicts;
+}
+#endif
+
 // accepts() of a candidate that the judgement left open, with no branch on
-// its fate: nearly every open candidate lies between the bounds, where
-// the logarithm decides, and which way it goes is a coin toss that a
-// branch would miss half the time. So the logarithm is taken whatever Q
-// says, and the outcomes are combined as accepts() orders them; u = 0
-// gives a NaN that the first term overrides.
-inline bool accepts_open(double u, double V) {
-  const double v = numerator(V);
-  const double Q = quadratic(u, v, FORM);
-  const bool by_log = exact_test_accepts(u, v);
-  return (u != 0.0) & ((Q <= INNER) | (!(Q > OUTER) & by_log));
+// its fate: nearly every open candidate lies between the bounds, where the
+// exact test decides, and which way it goes is a coin toss that a branch
+// would miss half the time. So the exact test is taken whatever Q says,
+// and the outcomes are combined as accepts() orders them (Q is never a
+// NaN, so <= is !(>)); u = 0, whose test means nothing, is dropped by the
+// first term. The exact test is settled by bounds on the logarithm
+// (leva_log_bound.h), the logarithm itself taken only where they leave it
+// open, about once in 7,000 open candidates: a branch that is nearly never
+// taken. Real is double, or double4 or double2 for four or two candidates
+// at once, each lane's verdict that of accepts() on its candidate.
+template <class Real>
+DRAVEL_ALWAYS_INLINE auto accepts_open(Real u, Real V) -> decltype(u < u) {
+  const Real v = numerator(V);
+  const Real Q = quadratic(u, v, FORM);
+  const auto bounds = exact_test_bounds(u, v);
+  const auto decided = either(bounds.surely_accepts, bounds.surely_rejects);
+  auto by_test = bounds.surely_accepts;
+  if (DRAVEL_UNLIKELY(!every_lane(decided)))
+    by_test = exact_test_where_open(u, v, decided, by_test);
+  return both(u != 0.0, either(Q <= INNER, both(Q <= OUTER, by_test)));
 }
 
 // What the quadratic bounds say of up to 64 candidates: bit b of

@@ -365,21 +365,85 @@ void regenerate() {
 }
 
 #if !defined(DRAVEL_PLAIN)
+namespace {
+
+// The candidates that the judgement left open, settled by accepts_open
+// (a lane's verdict is accepts() on its candidate) as many at a time as
+// the lanes' type holds: four in a double4 on AVX2, two in a double2 on
+// the baseline, where SSE2 would take a double4's tests lane by lane, with
+// branches, and where fewer lanes are left idle past the last candidate.
+// About 6 to a block, too few to a word for a vector of their own, so
+// their places are gathered first. How many a word holds, fewer than one
+// on average, is a toss, which a loop over them would mispredict about
+// once a word; so each word's first OPEN_PER_WORD places are written
+// whatever their number (the rest, about 1 word in 45, in a loop) and the
+// count moved on by as many as there are, and the rejected lanes are
+// cleared without a branch. Lanes past the last take candidate 0:
+// accepts_open gives any candidate its verdict, so they leave its bit as
+// it should be. Written once over the lanes' type, compiled for each path,
+// like the judgement.
+const int OPEN_PER_WORD = 2;
+
+template <class Real>
+DRAVEL_ALWAYS_INLINE void settle_open(const leva::Verdicts verdicts[]) {
+  const int LANES = sizeof(Real) / sizeof(double);
+  // Room for the places written past the count: those of the last word,
+  // and the last lanes.
+  int at[N + LANES - 1];
+  int count = 0;
+  for (int w = 0; w < JUDGED_WORDS; ++w) {
+    accepted[w] = verdicts[w].passing;
+    std::uint64_t open = verdicts[w].open;
+    // Bit 63 stands in past the last place; what it writes lies past the
+    // count.
+    for (int j = 0; j < OPEN_PER_WORD; ++j) {
+      at[count] = 64 * w + lowest_bit(open | (1ull << 63));
+      count += open != 0;
+      open &= open - 1;
+    }
+    for (; DRAVEL_UNLIKELY(open != 0); open &= open - 1)
+      at[count++] = 64 * w + lowest_bit(open);
+  }
+  for (int lane = 0; lane < LANES - 1; ++lane) at[count + lane] = 0;
+  for (int first = 0; first < count; first += LANES) {
+    const int* here = at + first;
+    Real u = {}, V = {};
+    for (int lane = 0; lane < LANES; ++lane) {
+      u[lane] = block[here[lane]];
+      V[lane] = block[here[lane] + 1];
+    }
+    const int accepted_lanes = lane_bits(leva::accepts_open(u, V));
+    for (int lane = 0; lane < LANES; ++lane) {
+      const unsigned p = static_cast<unsigned>(here[lane]);
+      const std::uint64_t rejected = ~accepted_lanes >> lane & 1;
+      accepted[p / 64] &= ~(rejected << (p % 64));
+    }
+  }
+}
+
+void settle_open_baseline(const leva::Verdicts verdicts[]) {
+  settle_open<double2>(verdicts);
+}
+
+#if defined(DRAVEL_AVX2_PATH)
+__attribute__((target("avx2"))) void settle_open_avx2(
+    const leva::Verdicts verdicts[]) {
+  settle_open<double4>(verdicts);
+}
+#endif
+
+}  // namespace
+
 void judge_block() {
   // N - 1 candidates lie inside the block.
   leva::Verdicts verdicts[JUDGED_WORDS];
   leva::judge(high_halves, N - 1, verdicts);
-  for (int w = 0; w < JUDGED_WORDS; ++w) {
-    const int first = 64 * w;
-    std::uint64_t bits = verdicts[w].passing;
-    for (std::uint64_t open = verdicts[w].open; open != 0; open &= open - 1) {
-      const int b = lowest_bit(open);
-      const bool accepted =
-          leva::accepts_open(block[first + b], block[first + b + 1]);
-      bits &= ~(static_cast<std::uint64_t>(!accepted) << b);
-    }
-    accepted[w] = bits;
-  }
+#if defined(DRAVEL_AVX2_PATH)
+  if (simd_path::avx2)
+    settle_open_avx2(verdicts);
+  else
+#endif
+    settle_open_baseline(verdicts);
   judged_serial = block_serial;
 }
 #endif

@@ -54,7 +54,7 @@ void regenerate();
 // per word: bit p of `accepted` says that Leva's test accepts the candidate
 // of words p and p + 1. The quadratic bounds in fixed point
 // (leva::judge) settle all but about 1 candidate in 106; those few are
-// settled at once by the exact test, with its logarithm, so a lookup never
+// settled at once by the exact test (leva::accepts_open), so a lookup never
 // meets an open candidate. The candidate at N - 1 straddles two blocks and
 // is never marked, nor is any position past it; the word after the last
 // stays 0, for lookups from the last word.
