@@ -76,8 +76,21 @@ inline void judge_current() {
   if (judged_serial != block_serial) judge_block();
 }
 
-// Index of the lowest set bit of a non-zero word.
-inline int lowest_bit(std::uint64_t bits) { return __builtin_ctzll(bits); }
+// Index of the lowest set bit of a non-zero word. On 32-bit x86 GCC makes
+// the 64-bit count a call into libgcc; from the word's halves it is a
+// choice without a branch and one 32-bit count, which the lookups and the
+// open candidates' places take many times a block.
+inline int lowest_bit(std::uint64_t bits) {
+#if defined(__i386__)
+  const std::uint32_t low = static_cast<std::uint32_t>(bits);
+  const int low_is_empty = low == 0;
+  const std::uint32_t half =
+      low_is_empty ? static_cast<std::uint32_t>(bits >> 32) : low;
+  return __builtin_ctz(half) + 32 * low_is_empty;
+#else
+  return __builtin_ctzll(bits);
+#endif
+}
 
 // How far past p a lookup sees: the candidates at p, p + 2, ...,
 // p + LOOKUP_REACH.
