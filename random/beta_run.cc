@@ -505,23 +505,33 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   // still the course's (or block[N]).
   const LanePairs candidate = lane_pairs<LaneOps>(x1, y1, x2, y2, 0);
   const LanePairs gamma_uniforms = lane_pairs<LaneOps>(x1, y1, x2, y2, 2);
-  const double4 z = leva::numerator(candidate.second) / candidate.first;
-  const double4 base = 1.0 + shapes.c * z;
-  const double4 cube = base * base * base;
+  const double4 n = leva::numerator(candidate.second);
   const double4 u = gamma_uniforms.first;
-  const double4 z2 = z * z;
   // The lanes of the draws whose courses are known.
   const int course_lanes = courses.known == 2 ? 15 : 3;
   // The squeeze accepts nearly every lane; settle_lanes takes the steps
-  // where it does not accept every lane.
+  // where it does not accept every lane. Decided from n without the
+  // division, so that the branch to settle_lanes does not wait for it. It
+  // accepts only lanes that the squeeze of z accepts, whose b is positive
+  // (randg_quick.h), and gives up only a lane whose u is the very last
+  // uniform that the squeeze of z accepts, where its margin's rounding
+  // falls across that uniform; settle_lanes would settle such a lane
+  // exactly.
   const int boosted_lanes = flag_bits(shapes.flags, BOOSTED_BITS_AT);
   const double4 squeeze_k = fitted_squeeze_k(
-      shapes.c, z, lane_mask(shapes.flags, TIGHT_SQUEEZE_BITS_AT));
+      shapes.c, n, lane_mask(shapes.flags, TIGHT_SQUEEZE_BITS_AT));
   const mask4 squeeze_holds =
-      both(base > 0.0, fitted_squeeze(u, z2, squeeze_k));
+      fitted_squeeze_undivided(u, candidate.first, n, squeeze_k);
   const int squeezed = LaneOps::bits(&squeeze_holds) &
                        flag_bits(shapes.flags, WIDE_SQUEEZE_BITS_AT);
   int unsettled = ~squeezed & course_lanes;
+  // The quotient after the verdict, which does not need it: written
+  // before, it and the verdict's values are live together, more of them
+  // than the eight vector registers of 32-bit x86 hold, and the spills
+  // cost that program more than the verdict saves (docs/performance.md).
+  const double4 z = n / candidate.first;
+  const double4 base = 1.0 + shapes.c * z;
+  const double4 cube = base * base * base;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
   // is boosted, as where every shape is 1 or more, where it is never
@@ -544,6 +554,7 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   }
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
+    const double4 z2 = z * z;
     const LaneValues values = {base, cube, u, z2, gammas, gammas_inexact};
     *step = settle_lanes(LaneOps{}, first_arm, second_arm, courses,
                          courses.known == 2 ? 4 : 2, squeezed, unsettled,
