@@ -90,8 +90,19 @@ inline double2 two(const double values[2]) {
 // Through pointers, which a caller compiled for another target may pass
 // where it may not pass a wide vector; the compiler inlines them where the
 // target allows.
+//
+// SQUEEZE_BEFORE_QUOTIENT says whether the lanes' squeeze is decided
+// before their division (squeeze_verdict): on x86, where the division is
+// long and the branch on the verdict waits for it otherwise; not on
+// aarch64, measured under qemu-user alone, where the few more operations
+// of that form cost more than the wait (docs/performance.md).
 struct PortableLaneOps {
   static const bool FOUR_LANES_AT_ONCE = false;
+#if defined(DRAVEL_X86_LANES)
+  static const bool SQUEEZE_BEFORE_QUOTIENT = true;
+#else
+  static const bool SQUEEZE_BEFORE_QUOTIENT = false;
+#endif
   static int bits(const mask4* m) { return lane_bits(*m); }
   static void pairs(const double* low, const double* high, double4* out) {
     *out = __builtin_shufflevector(two(low), two(high), 0, 1, 2, 3);
@@ -100,6 +111,7 @@ struct PortableLaneOps {
 #if defined(DRAVEL_AVX2_PATH)
 struct Avx2LaneOps {
   static const bool FOUR_LANES_AT_ONCE = true;
+  static const bool SQUEEZE_BEFORE_QUOTIENT = true;
   __attribute__((target("avx2"))) static int bits(const mask4* m) {
     return _mm256_movemask_pd((__m256d)*m);
   }
@@ -452,10 +464,34 @@ __attribute__((target("avx2"))) DRAVEL_NEVER_INLINE Step settle_lanes(
 }
 #endif
 
+// The fitted squeeze of each lane's candidate, z = n / u1, and b > 0, as
+// one lane mask: fitted_squeeze_undivided where the path decides it before
+// the quotient, which accepts only lanes that the squeeze of z accepts,
+// whose b is positive (randg_quick.h), and gives up only a lane whose u is
+// the very last uniform that the squeeze of z accepts, where its margin's
+// rounding falls across that uniform; settle_lanes would settle such a
+// lane exactly. Elsewhere the squeeze of z itself; the quotient and b are
+// the caller's own, formed again by the same operations.
+template <class LaneOps>
+DRAVEL_ALWAYS_INLINE mask4 squeeze_verdict(const double4& u,
+                                           const double4& u1,
+                                           const double4& n,
+                                           const double4& c,
+                                           const mask4& tight) {
+  if constexpr (LaneOps::SQUEEZE_BEFORE_QUOTIENT) {
+    // fitted_squeeze_k takes z only through its sign, which is n's.
+    return fitted_squeeze_undivided(u, u1, n, fitted_squeeze_k(c, n, tight));
+  } else {
+    const double4 z = n / u1;
+    return both(1.0 + c * z > 0.0,
+                fitted_squeeze(u, z * z, fitted_squeeze_k(c, z, tight)));
+  }
+}
+
 // Two successive uniforms of each of the four lanes, from each lane's
 // position plus `offset`: the firsts in `first`, the seconds in `second`.
-// Loaded as pairs and regrouped, which takes fewer instructions than the
-// eight uniforms one by one.
+// Where a double4 is one register, loaded as pairs and regrouped, which
+// takes fewer instructions than the eight uniforms one by one.
 struct LanePairs {
   double4 first;
   double4 second;
@@ -465,6 +501,18 @@ DRAVEL_ALWAYS_INLINE LanePairs lane_pairs(std::ptrdiff_t x1, std::ptrdiff_t y1,
                                           std::ptrdiff_t x2, std::ptrdiff_t y2,
                                           int offset) {
   using mt19937_state::block;
+  // Where a double4 is two registers, GCC makes the regrouping shuffles
+  // across its halves of stores and reloads through the stack, each
+  // reload waiting on its stores; loaded one by one, each uniform goes
+  // straight into its lane.
+  if constexpr (!LaneOps::FOUR_LANES_AT_ONCE) {
+    LanePairs pairs;
+    pairs.first = double4{block[x1 + offset], block[y1 + offset],
+                          block[x2 + offset], block[y2 + offset]};
+    pairs.second = double4{block[x1 + offset + 1], block[y1 + offset + 1],
+                           block[x2 + offset + 1], block[y2 + offset + 1]};
+    return pairs;
+  }
   double4 of_x, of_y;
   LaneOps::pairs(block + x1 + offset, block + x2 + offset, &of_x);
   LaneOps::pairs(block + y1 + offset, block + y2 + offset, &of_y);
@@ -505,23 +553,27 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   // still the course's (or block[N]).
   const LanePairs candidate = lane_pairs<LaneOps>(x1, y1, x2, y2, 0);
   const LanePairs gamma_uniforms = lane_pairs<LaneOps>(x1, y1, x2, y2, 2);
-  const double4 z = leva::numerator(candidate.second) / candidate.first;
-  const double4 base = 1.0 + shapes.c * z;
-  const double4 cube = base * base * base;
+  const double4 n = leva::numerator(candidate.second);
   const double4 u = gamma_uniforms.first;
-  const double4 z2 = z * z;
   // The lanes of the draws whose courses are known.
   const int course_lanes = courses.known == 2 ? 15 : 3;
   // The squeeze accepts nearly every lane; settle_lanes takes the steps
   // where it does not accept every lane.
   const int boosted_lanes = flag_bits(shapes.flags, BOOSTED_BITS_AT);
-  const double4 squeeze_k = fitted_squeeze_k(
-      shapes.c, z, lane_mask(shapes.flags, TIGHT_SQUEEZE_BITS_AT));
-  const mask4 squeeze_holds =
-      both(base > 0.0, fitted_squeeze(u, z2, squeeze_k));
+  const mask4 squeeze_holds = squeeze_verdict<LaneOps>(
+      u, candidate.first, n, shapes.c,
+      lane_mask(shapes.flags, TIGHT_SQUEEZE_BITS_AT));
   const int squeezed = LaneOps::bits(&squeeze_holds) &
                        flag_bits(shapes.flags, WIDE_SQUEEZE_BITS_AT);
   int unsettled = ~squeezed & course_lanes;
+  // The quotient after the verdict: where the verdict does not need it,
+  // the quotient written before it is live with the verdict's values, more
+  // of them than the eight vector registers of 32-bit x86 hold, and the
+  // spills cost that program more than the verdict saves
+  // (docs/performance.md).
+  const double4 z = n / candidate.first;
+  const double4 base = 1.0 + shapes.c * z;
+  const double4 cube = base * base * base;
   // boost_power(w, a) * d * v as the plain draw forms it; the factor
   // before v, 1 * d = d in the lanes without a boost. Skipped where no lane
   // is boosted, as where every shape is 1 or more, where it is never
@@ -544,6 +596,7 @@ DRAVEL_ALWAYS_INLINE void draw_two_along(const BetaArm& first_arm,
   }
   const double4 gammas = scaled_d * cube;
   if (DRAVEL_UNLIKELY(unsettled != 0)) {
+    const double4 z2 = z * z;
     const LaneValues values = {base, cube, u, z2, gammas, gammas_inexact};
     *step = settle_lanes(LaneOps{}, first_arm, second_arm, courses,
                          courses.known == 2 ? 4 : 2, squeezed, unsettled,

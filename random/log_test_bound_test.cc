@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "random/leva.h"
 #include "random/log_test_bound.h"
 #include "random/randg.h"
 #include "random/randg_quick.h"
@@ -405,6 +407,142 @@ TEST(TightSqueeze, AcceptsMoreCandidates) {
     EXPECT_GT(tight, shape < 2.0 ? drawn * 96 / 100 : drawn * 999 / 1000);
     EXPECT_GT(tight, wide);
   }
+}
+
+// The squeeze decided before the division, fitted_squeeze_undivided,
+// against the squeeze of the quotient as the lanes compute it, with the
+// b > 0 that the lanes took with it: for a candidate (its divisor u1 and
+// numerator n) the old test accepts the uniforms up to a last one, so the
+// new test, also monotone in u, accepts only what the old one accepts
+// exactly where it rejects the uniform after that last one, or every
+// uniform where the old one accepts none. It may give up at most the last
+// uniform itself, where its margin's rounding falls across it.
+struct UndividedTally {
+  long boundaries = 0;   // candidates whose old test accepts some uniform
+  long past_last = 0;    // the uniform past the old test's last accepted
+  long gave_up_last = 0; // the old test's last accepted, left open
+  long gave_up_more = 0; // an earlier one left open
+  long at_bound = 0;     // 1 - u one double below k z^4
+};
+void undivided_squeeze_case(double c, std::uint32_t u1_word,
+                            std::uint32_t v_word, UndividedTally* tally) {
+  const bool tight = tight_squeeze_is_exact(c);
+  const double u1 = uniform(u1_word);
+  const double n = leva::numerator(uniform(v_word));
+  const double z = n / u1;
+  const double k = fitted_squeeze_k(c, z, tight);
+  ASSERT_EQ(fitted_squeeze_k(c, n, tight), k) << "n = " << n;
+  const double base = 1.0 + c * z;
+  const double z2 = z * z;
+  const double last = 1.0 - k * z2 * z2;  // fitted_squeeze's bound on u
+  const auto undivided = [&](std::uint32_t word) {
+    return fitted_squeeze_undivided(uniform(word), u1, n, k);
+  };
+  if (!(base > 0.0) || last < 0.0) {
+    EXPECT_FALSE(undivided(0))
+        << "c = " << c << ", u1 = " << u1 << ", n = " << n;
+    return;
+  }
+  ++tally->boundaries;
+  // The old test's last uniform, as a word: last times 2^32, rounded down
+  // (an exact scaling and an exact floor).
+  const double scaled = std::floor(last * 4294967296.0);
+  const std::uint32_t word =
+      scaled >= 4294967295.0 ? 0xffffffffu : static_cast<std::uint32_t>(scaled);
+  if (word != 0xffffffffu) {
+    ++tally->past_last;
+    EXPECT_FALSE(undivided(word + 1))
+        << "c = " << c << ", u1 = " << u1 << ", n = " << n
+        << ", u = " << uniform(word + 1);
+  }
+  if (!undivided(word)) {
+    ++tally->gave_up_last;
+    if (word == 0 || !undivided(word - 1)) ++tally->gave_up_more;
+  }
+  // The proof's own step, at a double's resolution rather than a
+  // uniform's: the test accepts only where 1 - u >= k z^4 as computed, for
+  // any u whose 1 - u is exact. For k z^4 from 1/2 to 1, 1 - w is exact for
+  // the double w just below k z^4, so u = 1 - w lies next to the bound.
+  const double k_z4 = k * z2 * z2;
+  if (k_z4 >= 0.5 && k_z4 <= 1.0) {
+    ++tally->at_bound;
+    const double u = 1.0 - std::nextafter(k_z4, 0.0);
+    EXPECT_FALSE(fitted_squeeze_undivided(u, u1, n, k))
+        << "c = " << c << ", u1 = " << u1 << ", n = " << n << ", u = " << u;
+  }
+}
+
+// Over c at both ends of each squeeze's range (the wide one alone from
+// 2^-17 to just below 2^-13, the tight one from 2^-13 to 0.31) and that of
+// shape 1.5, a dense spread of candidates whose bound 1 - k z^4 lies in
+// [0, 1], where the tests could disagree, then the edges: z near 0 (V next
+// to one half), the smallest and largest divisors, the ends of V, z where
+// b nears 0 and where the squeeze ends.
+TEST(UndividedSqueeze, AcceptsOnlyWhatTheSqueezeOfTheQuotientAccepts) {
+  const double cs[] = {0x1p-17, 0x1.0p-14, 0x1.fffffp-14, 0x1p-13,
+                       0.01,    0.1,       0.3086,        0.31};
+  std::mt19937 engine(2627u);
+  std::uniform_int_distribution<std::uint32_t> word;
+  UndividedTally tally;
+  for (double c : cs) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(wide_squeeze_is_exact(c));
+    // The dense spread: a V at random, and a divisor from the one that
+    // puts k z^4 at 1 (or the squeeze's end where b would not be
+    // positive) to 1.
+    for (int i = 0; i < 1000000; ++i) {
+      const std::uint32_t v_word = word(engine);
+      const double n = leva::numerator(uniform(v_word));
+      const double k = fitted_squeeze_k(c, n, tight_squeeze_is_exact(c));
+      const double reach = std::max(std::sqrt(std::sqrt(k)), c);
+      const double low = std::min(std::fabs(n) * reach, 1.0);
+      const double u1 = low + (1.0 - low) * uniform(word(engine));
+      const double u1_scaled = std::floor(u1 * 4294967296.0);
+      undivided_squeeze_case(
+          c,
+          u1_scaled < 1.0 ? 1u
+          : u1_scaled > 4294967295.0
+              ? 0xffffffffu
+              : static_cast<std::uint32_t>(u1_scaled),
+          v_word, &tally);
+    }
+    // The edges.
+    const std::uint32_t u1_words[] = {1u,          2u,          3u,
+                                      0x10000u,    0x7fffffffu, 0x80000000u,
+                                      0xfffffffeu, 0xffffffffu};
+    for (std::uint32_t u1_word : u1_words) {
+      for (std::uint32_t j = 0; j < 2000; ++j) {
+        undivided_squeeze_case(c, u1_word, 0x80000000u + j, &tally);
+        undivided_squeeze_case(c, u1_word, 0x80000000u - j, &tally);
+        undivided_squeeze_case(c, u1_word, j, &tally);
+        undivided_squeeze_case(c, u1_word, 0xffffffffu - j, &tally);
+      }
+    }
+    for (int i = 0; i < 100000; ++i) {
+      // z near -1 / c (b near 0) and near the squeeze's end
+      // -(1 / k)^(1/4), for a V at random below one half.
+      const std::uint32_t v_word = word(engine) >> 1;
+      const double n = leva::numerator(uniform(v_word));
+      const double k = fitted_squeeze_k(c, n, tight_squeeze_is_exact(c));
+      const double end = i % 2 ? c : std::sqrt(std::sqrt(k));
+      const double u1 = -n * end * (1.0 + (uniform(word(engine)) - 0.5) * 1e-6);
+      if (u1 * 4294967296.0 < 1.0 || u1 >= 1.0) continue;
+      undivided_squeeze_case(c, static_cast<std::uint32_t>(u1 * 4294967296.0),
+                             v_word, &tally);
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(tally.past_last, 7000000);
+  EXPECT_GT(tally.at_bound, 100000);
+  // The margin, 2^-48 of k z^4 and the roundings, is far below a
+  // uniform's step of 2^-32: the last uniform is given up only where the
+  // old test's bound lies that close above it, and never one before.
+  EXPECT_EQ(tally.gave_up_more, 0);
+  EXPECT_LT(tally.gave_up_last, tally.boundaries / 10000);
+  std::printf(
+      "undivided squeeze: %ld boundaries, %ld at a double's resolution, %ld "
+      "last uniforms given up\n",
+      tally.boundaries, tally.at_bound, tally.gave_up_last);
 }
 
 }  // namespace

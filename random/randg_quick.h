@@ -110,6 +110,46 @@ DRAVEL_ALWAYS_INLINE Real fitted_squeeze_k(Real c, Real z, Mask tight) {
   return choose(tight, c * c * share + 0x1p-20, zero + 0.0331);
 }
 
+// fitted_squeeze(u, z * z, k) for a z that is the quotient n / u1 of a
+// numerator and a positive divisor, decided from n and u1 without the
+// division: (1 - u) u1^4 >= k n^4 (1 + 2^-48). Sufficient, not equal: every
+// candidate it accepts is one that the squeeze of the computed z accepts,
+// so where it is used the quotient is off the path to the verdict, and a
+// candidate it leaves open is settled by the tests that follow the squeeze.
+// For k, fitted_squeeze_k may be given n for z: it takes z only through
+// its sign, which is n's.
+//
+// Why it accepts only what the squeeze accepts. Let e = 2^-53, A the exact
+// (n / u1)^4 of the doubles n and u1, and K the squeeze's computed
+// (k * z2) * z2 from z = n / u1 and z2 = z * z. 1 - u is exact (u is a
+// multiple of 2^-32 in [0, 1)). Nothing underflows or overflows: u1 >=
+// 2^-32, and n is 0 or about 1.7156 * 2^-32 or more in magnitude (Leva's
+// v_scale times a multiple of 2^-32, below 1 in magnitude), so that |n| <=
+// |z| < 2^32 and every product is normal; where n = 0 every term is 0 and
+// both tests accept. So each rounding is relative:
+// - K <= k A (1 + e)^8 (z2 is at most A^(1/2) (1 + e)^3, z's rounding
+//   twice and its own; K has it twice, and two roundings of its own);
+// - the right side here is at least k n^4 (1 + 2^-48) (1 - e)^5, and
+//   (1 - u) u1^4 as computed at most (1 - u) u1^4 (1 + e)^4.
+// So where this test accepts, 1 - u >= K (1 + 2^-48) (1 - e)^5 / (1 + e)^12
+// >= K, since 2^-48 = 32 e covers the 17 e. Then u <= 1 - K, and u, a
+// double, is at most the largest double not above 1 - K, so at most the
+// rounded 1 - K: the squeeze accepts u.
+// The squeeze of a lane where the wide squeeze is exact also implies
+// b = 1 + c z > 0: it accepts some u >= 0 only where K <= 1, so k A <=
+// (1 - e)^-8, and for c <= WIDE_SQUEEZE_C_HIGH and z < 0, with k at least
+// 0.0331 or c^2 / 6 (1 - 4 e), (c |z|)^4 <= (c^4 / k) (1 + 14 e) < 0.58:
+// c |z| < 0.88, and b as computed is above 0.1.
+const double UNDIVIDED_SQUEEZE_MARGIN = 1.0 + 0x1p-48;
+template <class Real>
+DRAVEL_ALWAYS_INLINE auto fitted_squeeze_undivided(Real u, Real u1, Real n,
+                                                   Real k) {
+  const Real n2 = n * n;
+  const Real u1_2 = u1 * u1;
+  return (1.0 - u) * (u1_2 * u1_2) >=
+         k * (n2 * n2 * UNDIVIDED_SQUEEZE_MARGIN);
+}
+
 // randg for a prepared shape, its quick tests first: the fitted squeeze
 // where it is exact for c (it accepts at least 9 candidates in 10 and
 // spares them the bounds and their division), then the method's squeeze
