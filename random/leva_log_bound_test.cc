@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -26,18 +25,6 @@ namespace {
 using mt19937_state::N;
 
 double uniform(std::uint32_t k) { return k * (1.0 / 4294967296.0); }
-
-std::uint64_t bits_of(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double double_of(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 // What the bounds claim of (u, v) must be what the exact test says.
 // Counts the candidates the bounds leave to the logarithm.
@@ -112,22 +99,22 @@ TEST(LevaLogBound, NeverDecidesPastTheBoundaryInV) {
     SCOPED_TRACE(u);
     // The largest v >= 0 that the exact test accepts, by bisection over
     // the bit patterns of the positive doubles, which are in their order.
-    std::uint64_t lo = 0, hi = bits_of(2 * boundary_guess(u) + 1e-300);
+    std::uint64_t lo = 0, hi = leva::bits_of(2 * boundary_guess(u) + 1e-300);
     ASSERT_TRUE(leva::exact_test_accepts(u, 0.0));
-    ASSERT_FALSE(leva::exact_test_accepts(u, double_of(hi)));
+    ASSERT_FALSE(leva::exact_test_accepts(u, leva::real_of(hi)));
     while (hi - lo > 1) {
       const std::uint64_t mid = lo + (hi - lo) / 2;
-      (leva::exact_test_accepts(u, double_of(mid)) ? lo : hi) = mid;
+      (leva::exact_test_accepts(u, leva::real_of(mid)) ? lo : hi) = mid;
     }
     ++boundaries;
     for (std::int64_t step = -64; step <= 64; ++step) {
-      const double v = double_of(lo + step);
+      const double v = leva::real_of(lo + step);
       ASSERT_TRUE(bounds_hold(u, v, &tally)) << step << " doubles from it";
       ASSERT_TRUE(bounds_hold(u, -v, &tally)) << step << " doubles from it";
     }
     // Not a matter of correctness but of use: a few parts in 10^5 from
     // the boundary, the bounds decide.
-    const double v = double_of(lo);
+    const double v = leva::real_of(lo);
     const leva::ExactTestBounds<bool> inside =
         leva::exact_test_bounds(u, v * (1 - 2e-5));
     const leva::ExactTestBounds<bool> outside =
